@@ -1,0 +1,134 @@
+#pragma once
+// The lab database: one SQLite file per lab folder, reached through sessions that run
+// the T-SQL the client sends and the lab's stored procedures.
+
+#include "Value.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace lab {
+
+// What one statement of a batch (or one procedure call) produced, in order.
+struct StatementOutcome {
+    std::vector<ResultSet> resultSets;  // selects give one; procedures zero or more
+    int64_t rowCount = -1;              // rows touched by INSERT/UPDATE/DELETE (or selected); -1 = none
+    bool isProcedure = false;
+    int returnStatus = 0;               // procedures only
+    std::vector<Param> outputs;         // procedures only: the output parameters, in declaration order
+};
+
+struct BatchOutcome {
+    std::vector<StatementOutcome> statements;
+    std::vector<std::string> infos;     // informational messages (PRINT-like)
+    std::optional<SqlError> error;      // the batch stopped here; earlier statements stand
+
+    bool ok() const { return !error; }
+};
+
+class Session;
+
+// Context handed to a procedure body. Procedure bodies speak SQLite SQL directly.
+class ProcedureContext {
+public:
+    ProcedureContext(Session &session, std::vector<Param> &params, StatementOutcome &out);
+
+    Session &session() { return m_session; }
+    sqlite3 *db();
+    std::vector<Param> &params() { return m_params; }
+    const Value &arg(size_t index) const;           // 0-based, declaration order
+    void setOutput(size_t index, Value v);          // 0-based index of the parameter
+
+    // SQLite helpers; binds are positional ("?"). Errors throw SqlError.
+    ResultSet query(const std::string &sql, const std::vector<Value> &binds = {});
+    int64_t exec(const std::string &sql, const std::vector<Value> &binds = {});
+    Value scalar(const std::string &sql, const std::vector<Value> &binds = {});
+    int64_t lastInsertId();
+
+    void addResultSet(ResultSet rs);                 // rows the procedure returns
+    void setReturnStatus(int status);
+    [[noreturn]] void raise(const std::string &message, int number = 50000);
+
+    std::string now() const;    // "yyyy-mm-dd hh:mi:ss" of the lab clock
+    std::string today() const;  // "yyyy-mm-dd"
+
+private:
+    Session &m_session;
+    std::vector<Param> &m_params;
+    StatementOutcome &m_out;
+};
+
+struct ProcedureDef {
+    std::string name;                 // as the lab names it; looked up ignoring case
+    std::vector<Param> params;        // declared parameters: name, type, direction, default value
+    std::function<void(ProcedureContext &)> body;
+};
+
+// A dbo. scalar function: arguments and result as values; may read the database.
+struct FunctionDef {
+    std::string name;                 // without "dbo."; looked up ignoring case
+    int argCount = 0;
+    ColumnType resultType;
+    std::function<Value(sqlite3 *db, const std::vector<Value> &args, const std::string &now)> body;
+};
+
+class Engine {
+public:
+    struct Options {
+        std::string root;             // lab folder; the database file lives in it
+        std::string fixedNow;         // "yyyy-mm-dd hh:mi:ss" to freeze the lab clock (tests); empty = real time
+        bool seedWhenEmpty = true;
+    };
+
+    static std::unique_ptr<Engine> open(const Options &options, std::string *error);
+    ~Engine();
+
+    std::unique_ptr<Session> newSession();
+
+    const ProcedureDef *findProcedure(const std::string &name) const;
+    const FunctionDef *findFunction(const std::string &name) const;
+    std::string now() const;
+    const std::string &databasePath() const { return m_path; }
+
+private:
+    Engine() = default;
+    std::string m_path;
+    std::string m_fixedNow;
+    std::map<std::string, ProcedureDef> m_procedures;   // key: lower-case name
+    std::map<std::string, FunctionDef> m_functions;
+    friend class Session;
+};
+
+// One client connection: its own SQLite connection, transaction state and identities.
+class Session {
+public:
+    ~Session();
+
+    BatchOutcome executeBatch(const std::string &tsql);    // UTF-8 text; one or more statements
+    BatchOutcome callProcedure(const std::string &name, std::vector<Param> params);  // RPC by name
+
+    void beginTransaction();
+    bool commit(SqlError *error = nullptr);
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    sqlite3 *db() { return m_db; }
+    Engine &engine() { return m_engine; }
+
+private:
+    friend class Engine;
+    friend class ProcedureContext;
+    explicit Session(Engine &engine);
+    Engine &m_engine;
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+    int64_t m_lastIdentity = 0;       // @@IDENTITY
+    int64_t m_scopeIdentity = 0;      // SCOPE_IDENTITY() of the last insert in this session's batches
+};
+
+}  // namespace lab
