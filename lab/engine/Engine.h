@@ -109,7 +109,9 @@ class Session {
 public:
     ~Session();
 
-    BatchOutcome executeBatch(const std::string &tsql);    // UTF-8 text; one or more statements
+    // UTF-8 text; one or more statements. `variables` are @names the text may read
+    // (sp_executesql parameters, or DECLAREd variables of a text batch).
+    BatchOutcome executeBatch(const std::string &tsql, const std::vector<Param> &variables = {});
     BatchOutcome callProcedure(const std::string &name, std::vector<Param> params);  // RPC by name
 
     void beginTransaction();
