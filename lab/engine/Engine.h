@@ -90,6 +90,11 @@ public:
 
     std::unique_ptr<Session> newSession();
 
+    // Extra procedures and functions beside the lab's (tests); functions reach only
+    // sessions created afterwards.
+    void addProcedure(ProcedureDef def);
+    void addFunction(FunctionDef def);
+
     const ProcedureDef *findProcedure(const std::string &name) const;
     const FunctionDef *findFunction(const std::string &name) const;
     std::string now() const;
@@ -97,11 +102,14 @@ public:
 
 private:
     Engine() = default;
+    std::string nowWithMillis() const;   // GETDATE(): "yyyy-mm-dd hh:mi:ss.mmm"
     std::string m_path;
     std::string m_fixedNow;
     std::map<std::string, ProcedureDef> m_procedures;   // key: lower-case name
     std::map<std::string, FunctionDef> m_functions;
+    std::unique_ptr<struct EngineCache> m_cache;         // translated batches, shared by sessions
     friend class Session;
+    friend struct SessionState;
 };
 
 // One client connection: its own SQLite connection, transaction state and identities.
@@ -118,6 +126,7 @@ public:
     bool commit(SqlError *error = nullptr);
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    int transactionCount() const { return m_tranCount; }   // @@TRANCOUNT
 
     sqlite3 *db() { return m_db; }
     Engine &engine() { return m_engine; }
@@ -131,6 +140,9 @@ private:
     bool m_inTransaction = false;
     int64_t m_lastIdentity = 0;       // @@IDENTITY
     int64_t m_scopeIdentity = 0;      // SCOPE_IDENTITY() of the last insert in this session's batches
+    int m_tranCount = 0;
+    std::unique_ptr<struct SessionState> m_state;   // variables, prepared statements, pending errors
+    friend struct SessionState;
 };
 
 }  // namespace lab

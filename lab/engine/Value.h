@@ -46,6 +46,8 @@ struct Column {
     bool nullable = true;
 };
 
+// Values in a column match its type: Int for integer types, Real for float, real and
+// numeric, Text for text and datetime ("yyyy-mm-dd hh:mi:ss.mmm"), or Null.
 struct ResultSet {
     std::vector<Column> columns;
     std::vector<std::vector<Value>> rows;
@@ -66,7 +68,8 @@ struct Param {
     std::string name;        // with "@", may be empty when passed by position
     ColumnType type;
     bool output = false;
-    Value value;
+    Value value;             // declared: the default; a NULL default needs hasDefault
+    bool hasDefault = false; // declared: the parameter may be left out (NULL when value is NULL)
 };
 
 }  // namespace lab

@@ -1,0 +1,136 @@
+#pragma once
+// Engine internals shared by the session, the batch runner and the SQL functions.
+
+#include "engine/Engine.h"
+
+#include <sqlite3.h>
+
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lab {
+
+struct TranslatedBatch;
+
+// Lower-case ASCII copy; identifiers and names are matched this way.
+std::string asciiLower(std::string s);
+// Number of characters of UTF-8 text.
+size_t utf8Length(const std::string &s);
+
+// Prepared statements of one connection, least recently used dropped first.
+class StatementCache {
+public:
+    explicit StatementCache(size_t capacity = 256) : m_capacity(capacity) {}
+    ~StatementCache();
+    // Returns a reset statement; the caller resets it again when done (StatementUse does).
+    // Throws SqlError when the text does not prepare.
+    sqlite3_stmt *acquire(sqlite3 *db, const std::string &sql, struct SessionState &state);
+    void clear();
+
+private:
+    size_t m_capacity;
+    std::list<std::string> m_order;
+    std::unordered_map<std::string, std::pair<sqlite3_stmt *, std::list<std::string>::iterator>> m_map;
+};
+
+// Resets a statement from the cache (or finalizes a private one) when it goes out of scope.
+class StatementUse {
+public:
+    StatementUse(sqlite3_stmt *stmt, bool owned) : m_stmt(stmt), m_owned(owned) {}
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+    StatementUse(StatementUse &&other) noexcept : m_stmt(other.m_stmt), m_owned(other.m_owned) { other.m_stmt = nullptr; }
+    ~StatementUse();
+    sqlite3_stmt *get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt *m_stmt;
+    bool m_owned;
+};
+
+struct FunctionBinding {
+    struct SessionState *state = nullptr;
+    const FunctionDef *def = nullptr;
+    Engine *engine = nullptr;
+};
+
+struct SessionState {
+    Session *session = nullptr;
+    std::optional<SqlError> pendingError;       // raised inside a SQL function; wins over SQLite's message
+    int savepointDepth = 0;
+    bool implicitTransactions = false;
+    int64_t rowCount = 0;                       // @@ROWCOUNT
+    std::optional<int64_t> batchIdentity;       // SCOPE_IDENTITY() of the running batch
+    std::map<std::string, Param> variables;     // @name (lower case) -> declared type and value
+    StatementCache cache;
+    std::vector<std::unique_ptr<FunctionBinding>> functions;
+
+    sqlite3 *db() const;
+    Engine &engine() const;
+    // Prepares (cached) and binds positional values.
+    StatementUse prepare(const std::string &sql, const std::vector<Value> &binds = {});
+    // Turns a failed SQLite call into the error SQL Server would report.
+    SqlError error(int rc);
+    [[noreturn]] void fail(int rc) { throw error(rc); }
+    void execSimple(const std::string &sql);    // transaction control; throws SqlError
+    void noteInsert(bool inBatchScope);         // after an INSERT that added rows
+    void syncTransactionState();                // SQLite may end a transaction on some errors
+};
+
+// Everything one statement does runs in this: a savepoint inside a transaction, else a
+// transaction of its own, so a failure leaves nothing behind.
+class AtomicScope {
+public:
+    AtomicScope(SessionState &state, bool immediate);
+    AtomicScope(const AtomicScope &) = delete;
+    AtomicScope &operator=(const AtomicScope &) = delete;
+    ~AtomicScope();
+    void commit();
+
+private:
+    SessionState &m_state;
+    std::string m_savepoint;   // empty: a transaction of its own
+    bool m_open = false;
+};
+
+struct EngineCache {
+    std::mutex mutex;
+    size_t capacity = 400;
+    std::list<std::string> order;
+    std::unordered_map<std::string, std::pair<std::shared_ptr<const TranslatedBatch>, std::list<std::string>::iterator>> map;
+
+    std::shared_ptr<const TranslatedBatch> find(const std::string &text);
+    void store(const std::string &text, std::shared_ptr<const TranslatedBatch> batch);
+};
+
+// Values of a SQLite column and binding.
+Value columnValue(sqlite3_stmt *stmt, int index);
+void bindValue(sqlite3_stmt *stmt, int index, const Value &value);
+
+// Steps a prepared statement to the end, collecting rows; column types come from the
+// declaration where SQLite knows it, else from the values. `forced` overrides per column.
+ResultSet collectRows(SessionState &state, sqlite3_stmt *stmt,
+                      const std::vector<std::optional<ColumnType>> &forced = {},
+                      const std::vector<std::optional<std::string>> &names = {});
+// Makes values match their column types (see ResultSet).
+void normalizeResultSet(ResultSet &rs, const std::vector<bool> &typeKnown);
+ColumnType inferColumnType(const ResultSet &rs, size_t column);
+
+// Converts a value to a declared type as SQL Server's implicit conversion does: text is
+// cut to the declared length, char(n) padded (not for parameters). Throws SqlError
+// 245/8114/241 when text does not convert, 8115 on overflow.
+Value convertToType(const Value &v, const ColumnType &type, bool forParameter = false);
+
+// Registers the TSQL collation and the engine's built-in SQL functions on a connection.
+void registerBuiltins(sqlite3 *db, SessionState *state);
+
+// Runs a stored procedure for a session (used by RPC calls and procedure calls in batches).
+void runProcedure(Session &session, SessionState &state, const std::string &name,
+                  std::vector<Param> args, StatementOutcome &out);
+
+}  // namespace lab
