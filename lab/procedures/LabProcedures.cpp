@@ -1,16 +1,27 @@
 // The lab's stored procedures and dbo. functions.
 #include "procedures/LabCatalog.h"
+#include "procedures/ProcedureSets.h"
 
 namespace lab {
 
 std::vector<ProcedureDef> labProcedures()
 {
-    return {};
+    std::vector<ProcedureDef> all;
+    procs::addLoginProcedures(all);
+    procs::addCatalogProcedures(all);
+    procs::addOrderProcedures(all);
+    procs::addPaymentProcedures(all);
+    procs::addStatusProcedures(all);
+    procs::addLedgerProcedures(all);
+    procs::addDownloadProcedures(all);
+    return all;
 }
 
 std::vector<FunctionDef> labFunctions()
 {
-    return {};
+    std::vector<FunctionDef> all;
+    procs::addLabFunctions(all);
+    return all;
 }
 
 }  // namespace lab
