@@ -1,0 +1,185 @@
+// quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
+#include "engine/Engine.h"
+#include "tds/TdsServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <pthread.h>
+#include <string>
+
+namespace {
+
+constexpr uint16_t kDefaultDbPort = 10433;
+constexpr const char *kDefaultDbPassword = "quillaro-db";   // the demo lab's; override by option or environment
+constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
+
+struct ServeOptions {
+    std::string root;
+    std::string host = "127.0.0.1";
+    uint16_t dbPort = kDefaultDbPort;
+    std::string dbPassword;
+    std::string now;                  // frozen lab clock, empty = real time
+    std::optional<uint16_t> webPort;
+    std::optional<uint16_t> ftpPort;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S]\n"
+                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P] [--ftp-port P]\n"
+                 "The database password may also come from %s.\n",
+                 kPasswordVariable);
+}
+
+bool parsePort(const std::string &text, uint16_t *port)
+{
+    char *end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < 0 || v > 65535)
+        return false;
+    *port = uint16_t(v);
+    return true;
+}
+
+bool isTimestamp(const std::string &s)
+{
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
+    if (s.size() != sizeof pattern - 1)
+        return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (pattern[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != pattern[i])
+            return false;
+    return true;
+}
+
+// false (after printing why) when the command line is wrong
+bool parseOptions(int argc, char **argv, ServeOptions *o)
+{
+    std::optional<std::string> password;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        } else if (i + 1 < argc) {
+            value = argv[i + 1];
+        }
+        auto take = [&]() -> bool {
+            if (!hasValue) {
+                if (i + 1 >= argc) {
+                    std::fprintf(stderr, "quillaro-lab: %s needs a value\n", arg.c_str());
+                    return false;
+                }
+                ++i;
+            }
+            return true;
+        };
+        uint16_t port = 0;
+        if (arg == "--root") {
+            if (!take())
+                return false;
+            o->root = value;
+        } else if (arg == "--host") {
+            if (!take())
+                return false;
+            o->host = value;
+        } else if (arg == "--db-password") {
+            if (!take())
+                return false;
+            password = value;
+        } else if (arg == "--now") {
+            if (!take())
+                return false;
+            if (!isTimestamp(value)) {
+                std::fprintf(stderr, "quillaro-lab: --now wants 'yyyy-mm-dd hh:mi:ss'\n");
+                return false;
+            }
+            o->now = value;
+        } else if (arg == "--db-port" || arg == "--web-port" || arg == "--ftp-port") {
+            if (!take())
+                return false;
+            if (!parsePort(value, &port)) {
+                std::fprintf(stderr, "quillaro-lab: bad port for %s: %s\n", arg.c_str(), value.c_str());
+                return false;
+            }
+            if (arg == "--db-port")
+                o->dbPort = port;
+            else if (arg == "--web-port")
+                o->webPort = port;
+            else
+                o->ftpPort = port;
+        } else {
+            std::fprintf(stderr, "quillaro-lab: unknown option %s\n", arg.c_str());
+            return false;
+        }
+    }
+    if (o->root.empty()) {
+        std::fprintf(stderr, "quillaro-lab: --root is required\n");
+        return false;
+    }
+    if (password)
+        o->dbPassword = *password;
+    else if (const char *env = std::getenv(kPasswordVariable); env && *env)
+        o->dbPassword = env;
+    else
+        o->dbPassword = kDefaultDbPassword;
+    return true;
+}
+
+}  // namespace
+
+int runServeCommand(int argc, char **argv)
+{
+    ServeOptions options;
+    if (!parseOptions(argc, argv, &options)) {
+        usage();
+        return 2;
+    }
+
+    // Every thread started from here on inherits the blocked set; the main thread
+    // collects the stop signal with sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.root, ec);
+    lab::Engine::Options engineOptions;
+    engineOptions.root = options.root;
+    engineOptions.fixedNow = options.now;
+    engineOptions.seedWhenEmpty = true;
+    std::string error;
+    std::unique_ptr<lab::Engine> engine = lab::Engine::open(engineOptions, &error);
+    if (!engine) {
+        std::fprintf(stderr, "quillaro-lab: cannot open the lab in %s: %s\n", options.root.c_str(), error.c_str());
+        return 1;
+    }
+
+    lab::TdsServer database;
+    if (!database.start(options.host, options.dbPort, *engine, options.dbPassword, &error)) {
+        std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("quillaro-lab: database on %s:%u\n", options.host.c_str(), unsigned(database.port()));
+    std::fflush(stdout);
+
+    // ---- Web and FTP servers start here, from options.webPort / options.ftpPort, and
+    // ---- stop below before the database does.
+
+    int signal = 0;
+    while (sigwait(&stopSignals, &signal) != 0) {
+    }
+    database.stop();
+    return 0;
+}
