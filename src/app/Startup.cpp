@@ -1,0 +1,39 @@
+#include "app/Startup.h"
+
+#include "app/AppSettings.h"
+#include "app/Prompter.h"
+#include "app/UserSettings.h"
+#include "db/DbGateway.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Startup {
+
+bool openConfiguredDatabase(const AppSettings &settings, DbGateway &db)
+{
+    if (settings.SMSIP.isEmpty())
+        return false;
+    return db.openMainConnection();
+}
+
+bool useTypedDatabaseServer(const QString &typed, AppSettings &settings, UserSettings &userSettings, DbGateway &db,
+                            Prompter &prompter)
+{
+    userSettings.setValue(QString::fromUtf16(UserSettingKey::Server), QString::fromUtf16(UserSettingKey::Ip), typed);
+    userSettings.sync();
+    db.closeConnection(db.mainConnection());
+    if (!settings.useDatabaseServer(typed)) {
+        prompter.information(QString(), QString::fromUtf16(ServerPrompt));
+        return false;
+    }
+    // the secondary connection is opened with the rebuilt string, which it then keeps for reuse
+    db.closeConnection(db.secondaryConnection());
+    return db.openConnection(db.secondaryConnection(), settings.mainConnectionString);
+}
+
+QString mainCaption(const QString &customerName, const QString &labCompany, const QString &version)
+{
+    return customerName + u'(' + labCompany + u" 주문 프로그램 Ver "_s + version + u')';
+}
+
+} // namespace Startup

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "db/DbCommand.h"
+#include "db/DbConnection.h"
+#include "db/DbError.h"
+#include "db/DbRecordset.h"
+
+#include <QString>
+#include <QVariant>
+
+class AppSettings;
+class Prompter;
+struct UserContext;
+
+// The only road to the lab database: connections, queries, procedure calls, the standard
+// error message and the text rules for free text stored in the database.
+// Queries, commands and execute() throw DbError; the operation that started the work catches it
+// and calls reportError().
+class DbGateway
+{
+public:
+    enum class BalanceKind { Amount, Points };
+
+    DbGateway(const AppSettings &settings, Prompter &prompter);
+    ~DbGateway();
+    DbGateway(const DbGateway &) = delete;
+    DbGateway &operator=(const DbGateway &) = delete;
+
+    // Shared connections: the main one for each view operation, the secondary one for lookups
+    // while a result set is being read on the main one.
+    DbConnection &mainConnection() { return m_main; }
+    DbConnection &secondaryConnection() { return m_secondary; }
+    Prompter &prompter() { return m_prompter; }
+    const QString &mainConnectionString() const;
+
+    // True when the connection is open afterwards; otherwise the user has seen why.
+    bool openConnection(DbConnection &connection, const QString &connectionString);
+    bool openMainConnection() { return openConnection(m_main, mainConnectionString()); }
+    void closeConnection() { closeConnection(m_main); }
+    void closeConnection(DbConnection &connection);
+
+    DbRecordset openQuery(const QString &sql, DbConnection &connection);
+    // Statements without rows. Returns the rows affected as the server reports them (-1 unknown).
+    qint64 execute(DbConnection &connection, const QString &sql);
+    // Binds the parameters in order. The result set is empty and closed when the procedure
+    // returns no rows; the outputs are then readable at once.
+    DbRecordset callProcedure(DbCommand &command, DbConnection &connection);
+
+    // "Select * From <table> Where <keyColumn> = <value>" on the secondary connection, opened with
+    // connectionString (empty: the main connection string) and closed again. A quoted value is a
+    // text literal; an unquoted one must be a number. extraCondition is a fixed SQL fragment of the
+    // caller appended as it is (" and (canceldata+manualcancel<>0) "), never user input.
+    bool recordExists(const QString &table, const QString &keyColumn, const QVariant &value, bool quoted,
+                      const QString &connectionString = {}, const QString &extraCondition = {});
+    static QString recordExistsSql(const QString &table, const QString &keyColumn, const QVariant &value,
+                                   bool quoted, const QString &extraCondition = {});
+
+    // The customer's unpaid amount at the server date, or point balance, on the main connection.
+    qint32 clientBalance(BalanceKind kind, const UserContext &user);
+    static QString clientBalanceSql(BalanceKind kind, const UserContext &user);
+
+    // The standard box for an unexpected database failure (nothing when already shown).
+    void reportError(const DbError &error);
+
+    // Free text in text columns: quotes and line breaks are stored as markers.
+    static QString encodeText(const QString &text);
+    static QString decodeText(const QVariant &text);
+    // Names that become FTP folders and files or partner order fields.
+    static QString sanitizeTransferName(const QString &text, bool keepDots);
+
+private:
+    const AppSettings &m_settings;
+    Prompter &m_prompter;
+    DbConnection m_main;
+    DbConnection m_secondary;
+};

@@ -1,0 +1,38 @@
+#include "ui/WidgetPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+static QString titleOr(const QString &title)
+{
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void WidgetPrompter::information(const QString &title, const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), titleOr(title), text);
+}
+
+void WidgetPrompter::warning(const QString &title, const QString &text)
+{
+    QMessageBox::warning(QApplication::activeWindow(), titleOr(title), text);
+}
+
+void WidgetPrompter::error(const QString &title, const QString &text)
+{
+    QMessageBox::critical(QApplication::activeWindow(), titleOr(title), text);
+}
+
+bool WidgetPrompter::yesNo(const QString &title, const QString &text)
+{
+    return QMessageBox::question(QApplication::activeWindow(), titleOr(title), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+bool WidgetPrompter::okCancel(const QString &title, const QString &text)
+{
+    return QMessageBox::question(QApplication::activeWindow(), titleOr(title), text,
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/Prompter.h"
+
+// Prompter with message boxes over the active window.
+class WidgetPrompter : public Prompter
+{
+public:
+    void information(const QString &title, const QString &text) override;
+    void warning(const QString &title, const QString &text) override;
+    void error(const QString &title, const QString &text) override;
+    bool yesNo(const QString &title, const QString &text) override;
+    bool okCancel(const QString &title, const QString &text) override;
+};
