@@ -535,13 +535,15 @@ void TdsConnection::callRpc(const std::string &rawName, std::vector<Param> &para
     if (low == "sp_executesql") {
         if (params.empty())
             throw makeError(201, "Procedure or function 'sp_executesql' expects parameter '@statement', which was not supplied.");
-        executeParameterised(text(0), text(1), std::move(params), 2, reply);
+        const std::string statement = text(0), declarations = text(1);
+        executeParameterised(statement, declarations, std::move(params), 2, reply);
     } else if (low == "sp_prepexec") {
         if (params.size() < 3)
             throw makeError(201, "Procedure or function 'sp_prepexec' expects parameter '@stmt', which was not supplied.");
         const int32_t handle = m_nextHandle++;
-        m_prepared[handle] = Prepared{text(2), text(1)};
-        executeParameterised(text(2), text(1), std::move(params), 3, reply, handle);
+        const Prepared prepared{text(2), text(1)};
+        m_prepared[handle] = prepared;
+        executeParameterised(prepared.statement, prepared.declarations, std::move(params), 3, reply, handle);
     } else if (low == "sp_prepare") {
         if (params.size() < 3)
             throw makeError(201, "Procedure or function 'sp_prepare' expects parameter '@stmt', which was not supplied.");

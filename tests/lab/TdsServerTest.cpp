@@ -1,0 +1,688 @@
+// The stand-in's database server, driven through the real ODBC driver (unixODBC +
+// FreeTDS) with the client's connection string, and through a raw socket for what a
+// driver never sends.
+#include "EngineTestSupport.h"
+#include "tds/TdsServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+using namespace lab;
+
+namespace {
+
+constexpr const char *kHost = "127.0.0.23";
+constexpr const char *kPassword = "lab-secret";
+
+ColumnType typeOf(const char *decl)
+{
+    return ColumnType::fromDeclaration(decl);
+}
+
+Param param(const char *name, const char *decl, bool output = false)
+{
+    Param p;
+    p.name = name;
+    p.type = typeOf(decl);
+    p.output = output;
+    return p;
+}
+
+void addTestProcedures(Engine &engine)
+{
+    // rows, then outputs: the shape of the lab's typed calls
+    engine.addProcedure({"TdsEcho",
+                         {param("@Id", "int"), param("@Name", "varchar(50)"), param("@Tag", "varchar(10)", true),
+                          param("@Next", "int", true)},
+                         [](ProcedureContext &ctx) {
+                             ResultSet rs;
+                             rs.columns = {{"x", typeOf("int"), true}, {"k", typeOf("varchar(20)"), true}};
+                             rs.rows = {{Value::integer(1), Value::text("가나")}, {Value::integer(2), ctx.arg(1)}};
+                             ctx.addResultSet(rs);
+                             ctx.setOutput(2, Value::text("2018-09-03"));
+                             ctx.setOutput(3, Value::integer(ctx.arg(0).toInt() + 1));
+                         }});
+    engine.addProcedure({"TdsOutputsOnly",
+                         {param("@Id", "int"), param("@Name", "varchar(20)", true), param("@Next", "int", true)},
+                         [](ProcedureContext &ctx) {
+                             ctx.setOutput(1, Value::text("홍길동 똠"));
+                             ctx.setOutput(2, Value::integer(ctx.arg(0).toInt() * 2));
+                         }});
+    engine.addProcedure({"TdsFail", {}, [](ProcedureContext &ctx) { ctx.raise("주문이 없습니다", 50001); }});
+    engine.addProcedure({"TdsAddNote", {param("@Text", "varchar(50)")}, [](ProcedureContext &ctx) {
+                             ctx.exec("INSERT INTO tds_notes(text) VALUES (?)", {ctx.arg(0)});
+                         }});
+    engine.addProcedure({"TdsCountNotes", {}, [](ProcedureContext &ctx) {
+                             ctx.addResultSet(ctx.query("SELECT count(*) AS n FROM tds_notes"));
+                         }});
+    engine.addProcedure({"TdsManyRows", {param("@Count", "int")}, [](ProcedureContext &ctx) {
+                             ResultSet rs;
+                             rs.columns = {{"n", typeOf("int"), true}, {"memo", typeOf("varchar(200)"), true}};
+                             for (int64_t i = 1; i <= ctx.arg(0).toInt(); ++i)
+                                 rs.rows.push_back({Value::integer(i), Value::text("사진 인화 주문 " + std::to_string(i))});
+                             ctx.addResultSet(rs);
+                         }});
+    engine.addProcedure({"TdsTypes", {}, [](ProcedureContext &ctx) {
+                             ResultSet rs;
+                             for (const char *d : {"int", "varchar(20)", "nvarchar(20)", "float", "numeric(10,2)", "datetime",
+                                                   "int", "varchar(5)", "bit", "bigint", "tinyint", "char(10)", "real"})
+                                 rs.columns.push_back({"c", typeOf(d), true});
+                             rs.rows = {{Value::integer(42), Value::text("한글똠"), Value::text("한글똠"), Value::real(3.25),
+                                         Value::real(1234.56), Value::text("2018-09-03 12:34:56.790"), Value::null(),
+                                         Value::null(), Value::integer(1), Value::integer(9007199254740993LL),
+                                         Value::integer(200), Value::text("2018"), Value::real(-0.5)}};
+                             ctx.addResultSet(rs);
+                         }});
+}
+
+std::u16string u16(const char *utf8)
+{
+    std::u16string out;
+    const std::string s(utf8);
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t c = b;
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        if (extra)
+            c = b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += extra + 1;
+        if (c >= 0x10000) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+SQLWCHAR *w(const std::u16string &s)
+{
+    return reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(s.c_str()));
+}
+
+struct Diag {
+    std::string state;
+    SQLINTEGER native = 0;
+    std::string message;
+};
+
+std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    std::vector<Diag> out;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {};
+        SQLCHAR text[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecA(type, handle, i, state, &native, text, sizeof text, &length)))
+            break;
+        out.push_back({reinterpret_cast<char *>(state), native, reinterpret_cast<char *>(text)});
+    }
+    return out;
+}
+
+std::string describe(const std::vector<Diag> &diags)
+{
+    std::string s;
+    for (const Diag &d : diags)
+        s += "[" + d.state + "] " + std::to_string(d.native) + " " + d.message + "\n";
+    return s;
+}
+
+// One ODBC connection through the driver registered as "SQL Server".
+class Odbc {
+public:
+    Odbc()
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+    }
+    ~Odbc()
+    {
+        if (m_stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        if (m_connected)
+            SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+
+    SQLRETURN connect(uint16_t port, const std::string &user, const std::string &password)
+    {
+        const std::string cs = "Driver={SQL Server};Server=" + std::string(kHost) + "," + std::to_string(port)
+                               + ";Database=quillaro;UID=" + user + ";PWD=" + password + ";";
+        const std::u16string wide = u16(cs.c_str());
+        SQLWCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, w(wide), SQL_NTS, out, 1024, &outLength, SQL_DRIVER_NOPROMPT);
+        m_connected = SQL_SUCCEEDED(rc);
+        if (m_connected)
+            SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt);
+        return rc;
+    }
+
+    SQLHDBC dbc() const { return m_dbc; }
+    SQLHSTMT stmt() const { return m_stmt; }
+    std::string stmtDiag() const { return describe(diagnostics(SQL_HANDLE_STMT, m_stmt)); }
+
+    SQLRETURN exec(const char *sql) { return SQLExecDirectW(m_stmt, w(u16(sql)), SQL_NTS); }
+
+    std::u16string wtext(SQLUSMALLINT column, bool *isNull = nullptr)
+    {
+        char16_t buffer[4096];
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << stmtDiag();
+        if (isNull)
+            *isNull = indicator == SQL_NULL_DATA;
+        return indicator == SQL_NULL_DATA ? std::u16string() : std::u16string(buffer, size_t(indicator) / 2);
+    }
+
+    std::string text(SQLUSMALLINT column)
+    {
+        char buffer[4096];
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << stmtDiag();
+        return indicator == SQL_NULL_DATA ? std::string("<null>") : std::string(buffer, size_t(indicator));
+    }
+
+    // Reads every row of the current result set as text.
+    std::vector<std::vector<std::string>> rows()
+    {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(m_stmt, &columns);
+        std::vector<std::vector<std::string>> out;
+        while (SQLFetch(m_stmt) == SQL_SUCCESS) {
+            out.emplace_back();
+            for (SQLUSMALLINT c = 1; c <= columns; ++c)
+                out.back().push_back(text(c));
+        }
+        return out;
+    }
+
+    void closeCursor() { SQLFreeStmt(m_stmt, SQL_CLOSE); }
+
+private:
+    SQLHENV m_env = SQL_NULL_HANDLE;
+    SQLHDBC m_dbc = SQL_NULL_HANDLE;
+    SQLHSTMT m_stmt = SQL_NULL_HANDLE;
+    bool m_connected = false;
+};
+
+class TdsServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // narrow (SQL_C_CHAR) text is UTF-8 only under a UTF-8 locale at connect time
+        std::setlocale(LC_ALL, "C.UTF-8");
+        s_root = new labtest::TempLabRoot;
+        std::filesystem::create_directories(s_root->path() + "/odbc");
+        std::ofstream(s_root->path() + "/odbc/odbcinst.ini")
+            << "[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n";
+        setenv("ODBCSYSINI", (s_root->path() + "/odbc").c_str(), 1);
+
+        s_engine = labtest::openEngine(s_root->path() + "/lab").release();
+        addTestProcedures(*s_engine);
+        auto setup = s_engine->newSession();
+        labtest::execRaw(*setup, "CREATE TABLE tds_notes(id INTEGER PRIMARY KEY, text TEXT)");
+        s_server = new TdsServer;
+        std::string error;
+        ASSERT_TRUE(s_server->start(kHost, 0, *s_engine, kPassword, &error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        delete s_engine;
+        delete s_root;
+    }
+
+    static uint16_t port() { return s_server->port(); }
+
+    static void connect(Odbc &db)
+    {
+        const SQLRETURN rc = db.connect(port(), "quillaro", kPassword);
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << describe(diagnostics(SQL_HANDLE_DBC, db.dbc()));
+    }
+
+    static labtest::TempLabRoot *s_root;
+    static Engine *s_engine;
+    static TdsServer *s_server;
+};
+
+labtest::TempLabRoot *TdsServerTest::s_root = nullptr;
+Engine *TdsServerTest::s_engine = nullptr;
+TdsServer *TdsServerTest::s_server = nullptr;
+
+TEST_F(TdsServerTest, LoginAcceptsOnlyTheLabAccount)
+{
+    {
+        Odbc db;
+        ASSERT_NO_FATAL_FAILURE(connect(db));
+        SQLCHAR name[64] = {};
+        SQLSMALLINT length = 0;
+        SQLGetInfoA(db.dbc(), SQL_DBMS_NAME, name, sizeof name, &length);
+        EXPECT_STREQ(reinterpret_cast<char *>(name), "Microsoft SQL Server");
+    }
+    for (const auto &[user, password] : {std::pair<std::string, std::string>{"quillaro", "wrong"},
+                                         {"quillaro", std::string(kPassword) + "x"},
+                                         {"sa", kPassword}}) {
+        Odbc db;
+        EXPECT_EQ(db.connect(port(), user, password), SQL_ERROR);
+        const auto diags = diagnostics(SQL_HANDLE_DBC, db.dbc());
+        ASSERT_FALSE(diags.empty());
+        EXPECT_EQ(diags[0].state, "42000");
+        EXPECT_EQ(diags[0].native, 18456);
+        EXPECT_NE(diags[0].message.find("Login failed for user '" + user + "'."), std::string::npos) << diags[0].message;
+    }
+}
+
+TEST_F(TdsServerTest, ProcedureCallGivesRowsThenOutputs)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(u16("{call dbo.TdsEcho(?,?,?,?)}")), SQL_NTS)));
+    SQLINTEGER id = 41, next = 0;
+    char name[64] = "홍길동 똠";
+    char tag[16] = {};
+    SQLLEN idInd = 0, nameInd = SQL_NTS, tagInd = 0, nextInd = 0;
+    SQLBindParameter(db.stmt(), 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &id, 0, &idInd);
+    SQLBindParameter(db.stmt(), 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 50, 0, name, sizeof name, &nameInd);
+    SQLBindParameter(db.stmt(), 3, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, tag, sizeof tag, &tagInd);
+    SQLBindParameter(db.stmt(), 4, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &next, 0, &nextInd);
+    ASSERT_EQ(SQLExecute(db.stmt()), SQL_SUCCESS) << db.stmtDiag();
+
+    ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+    EXPECT_EQ(db.wtext(2), u"가나");
+    ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+    EXPECT_EQ(db.text(2), "홍길동 똠");   // varchar parameter in, varchar column out, both CP949
+    EXPECT_EQ(SQLFetch(db.stmt()), SQL_NO_DATA);
+    EXPECT_EQ(SQLMoreResults(db.stmt()), SQL_NO_DATA);
+    EXPECT_STREQ(tag, "2018-09-03");
+    EXPECT_EQ(next, 42);
+
+    // without rows the call itself ends in SQL_NO_DATA, outputs already filled
+    db.closeCursor();
+    SQLFreeStmt(db.stmt(), SQL_RESET_PARAMS);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(u16("{call [dbo].[TdsOutputsOnly](?,?,?)}")), SQL_NTS)));
+    char out[32] = {};
+    SQLLEN outInd = 0;
+    id = 21;
+    SQLBindParameter(db.stmt(), 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &id, 0, &idInd);
+    SQLBindParameter(db.stmt(), 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, out, sizeof out, &outInd);
+    SQLBindParameter(db.stmt(), 3, SQL_PARAM_OUTPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &next, 0, &nextInd);
+    EXPECT_EQ(SQLExecute(db.stmt()), SQL_NO_DATA) << db.stmtDiag();
+    EXPECT_STREQ(out, "홍길동 똠");
+    EXPECT_EQ(next, 42);
+}
+
+TEST_F(TdsServerTest, ColumnTypesArriveAsSqlServerSendsThem)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    ASSERT_EQ(db.exec("{call TdsTypes}"), SQL_SUCCESS) << db.stmtDiag();
+    ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+    const std::vector<std::string> expected = {"42", "한글똠", "한글똠", "3.25", "1234.56", "2018-09-03 12:34:56.790",
+                                               "<null>", "<null>", "1", "9007199254740993", "200", "2018      ", "-0.5"};
+    for (size_t c = 0; c < expected.size(); ++c)
+        EXPECT_EQ(db.text(SQLUSMALLINT(c + 1)), expected[c]) << "column " << c + 1;
+
+    SQLSMALLINT sqlType = 0, digits = 0, nullable = 0, nameLength = 0;
+    SQLULEN size = 0;
+    SQLCHAR colName[16];
+    const std::vector<std::pair<SQLSMALLINT, SQLULEN>> described = {
+        {SQL_INTEGER, 10}, {SQL_VARCHAR, 20}, {SQL_WVARCHAR, 20}, {SQL_DOUBLE, 53}, {SQL_NUMERIC, 10},
+        {SQL_TYPE_TIMESTAMP, 23}, {SQL_INTEGER, 10}, {SQL_VARCHAR, 5}, {SQL_BIT, 1}, {SQL_BIGINT, 19}, {SQL_TINYINT, 3},
+        {SQL_CHAR, 10}, {SQL_REAL, 24}};
+    for (size_t c = 0; c < described.size(); ++c) {
+        SQLDescribeColA(db.stmt(), SQLUSMALLINT(c + 1), colName, sizeof colName, &nameLength, &sqlType, &size, &digits, &nullable);
+        EXPECT_EQ(sqlType, described[c].first) << "column " << c + 1;
+        EXPECT_EQ(size, described[c].second) << "column " << c + 1;
+    }
+}
+
+TEST_F(TdsServerTest, LargeReplySpansManyPackets)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    ASSERT_EQ(db.exec("{call TdsManyRows(3000)}"), SQL_SUCCESS) << db.stmtDiag();
+    const auto rows = db.rows();
+    ASSERT_EQ(rows.size(), 3000u);
+    EXPECT_EQ(rows[2999][0], "3000");
+    EXPECT_EQ(rows[2999][1], "사진 인화 주문 3000");
+}
+
+TEST_F(TdsServerTest, ErrorsCarrySqlServerNumbers)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    struct Case {
+        const char *sql;
+        const char *state;
+        int native;
+        const char *text;
+    };
+    for (const Case &c : {Case{"select * from missing_table", "42S02", 208, "Invalid object name"},
+                          Case{"{call NoSuchProcedure}", "42000", 2812, "Could not find stored procedure 'NoSuchProcedure'."},
+                          Case{"{call TdsFail}", "42000", 50001, "주문이 없습니다"}}) {
+        EXPECT_EQ(db.exec(c.sql), SQL_ERROR) << c.sql;
+        const auto diags = diagnostics(SQL_HANDLE_STMT, db.stmt());
+        ASSERT_FALSE(diags.empty()) << c.sql;
+        EXPECT_EQ(diags[0].state, c.state) << c.sql;
+        EXPECT_EQ(diags[0].native, c.native) << c.sql;
+        EXPECT_NE(diags[0].message.find(c.text), std::string::npos) << diags[0].message;
+        db.closeCursor();
+    }
+    // the connection carries on
+    ASSERT_EQ(db.exec("{call TdsManyRows(2)}"), SQL_SUCCESS) << db.stmtDiag();
+    EXPECT_EQ(db.rows().size(), 2u);
+}
+
+TEST_F(TdsServerTest, KoreanTextRoundTripsThroughSql)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    ASSERT_EQ(db.exec("select '한글똠' as k"), SQL_SUCCESS) << db.stmtDiag();
+    ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+    EXPECT_EQ(db.wtext(1), u"한글똠");
+    db.closeCursor();
+
+    // a bound varchar parameter travels as CP949 under the Korean collation (sp_executesql)
+    char value[64] = "홍길동 똠";
+    SQLLEN indicator = SQL_NTS;
+    SQLBindParameter(db.stmt(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 50, 0, value, sizeof value, &indicator);
+    ASSERT_EQ(db.exec("select ? as v"), SQL_SUCCESS) << db.stmtDiag();
+    ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+    EXPECT_EQ(db.wtext(1), u"홍길동 똠");
+    db.closeCursor();
+
+    // a prepared statement: sp_prepexec first, then sp_execute with the handle
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(u16("select ? as v")), SQL_NTS)));
+    for (const char *text : {"가나다", "똠방각하"}) {
+        std::strcpy(value, text);
+        ASSERT_EQ(SQLExecute(db.stmt()), SQL_SUCCESS) << db.stmtDiag();
+        ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+        EXPECT_EQ(db.text(1), text);
+        db.closeCursor();
+    }
+}
+
+TEST_F(TdsServerTest, RollbackLeavesNothingAndCommitKeeps)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    auto count = [&db] {
+        EXPECT_EQ(db.exec("{call TdsCountNotes}"), SQL_SUCCESS) << db.stmtDiag();
+        const auto rows = db.rows();
+        db.closeCursor();
+        return rows.empty() ? std::string() : rows[0][0];
+    };
+    SQLSetConnectAttr(db.dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    EXPECT_EQ(db.exec("{call TdsAddNote('주문 취소')}"), SQL_NO_DATA) << db.stmtDiag();
+    EXPECT_EQ(count(), "1");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(count(), "0");
+
+    EXPECT_EQ(db.exec("{call TdsAddNote('주문')}"), SQL_NO_DATA) << db.stmtDiag();
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT), SQL_SUCCESS);
+    SQLSetConnectAttr(db.dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+
+    Odbc other;
+    ASSERT_NO_FATAL_FAILURE(connect(other));
+    EXPECT_EQ(other.exec("{call TdsCountNotes}"), SQL_SUCCESS);
+    EXPECT_EQ(other.rows().at(0).at(0), "1");
+}
+
+TEST_F(TdsServerTest, ClosingAHalfReadResultIsAnswered)
+{
+    // the driver sends attention when unread rows are dropped; unanswered, it would hang
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(db.exec("{call TdsManyRows(500)}"), SQL_SUCCESS) << db.stmtDiag();
+        ASSERT_EQ(SQLFetch(db.stmt()), SQL_SUCCESS);
+        db.closeCursor();
+    }
+    ASSERT_EQ(db.exec("{call TdsManyRows(3)}"), SQL_SUCCESS) << db.stmtDiag();
+    EXPECT_EQ(db.rows().size(), 3u);
+}
+
+TEST_F(TdsServerTest, ConnectionsWorkSideBySide)
+{
+    std::vector<std::thread> threads;
+    std::vector<size_t> counts(4, 0);
+    for (size_t i = 0; i < counts.size(); ++i)
+        threads.emplace_back([i, &counts] {
+            Odbc db;
+            if (!SQL_SUCCEEDED(db.connect(port(), "quillaro", kPassword)))
+                return;
+            for (int k = 0; k < 5; ++k)
+                if (db.exec("{call TdsManyRows(100)}") == SQL_SUCCESS) {
+                    counts[i] += db.rows().size();
+                    db.closeCursor();
+                }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(counts, std::vector<size_t>(4, 500));
+}
+
+// ---- raw protocol: what a driver never sends
+
+class RawClient {
+public:
+    explicit RawClient(uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, kHost, &a.sin_addr);
+        timeval tv{30, 0};   // a safety net against a hang, not a timing check
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    }
+    ~RawClient() { ::close(m_fd); }
+
+    void sendRaw(const std::vector<uint8_t> &bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    void sendPacket(uint8_t type, const std::vector<uint8_t> &payload, bool last = true)
+    {
+        const size_t length = payload.size() + 8;
+        std::vector<uint8_t> p = {type, uint8_t(last ? 1 : 0), uint8_t(length >> 8), uint8_t(length), 0, 0, 1, 0};
+        p.insert(p.end(), payload.begin(), payload.end());
+        sendRaw(p);
+    }
+
+    // One reply message; `packets` gets each packet's length. Empty on end of stream.
+    std::vector<uint8_t> readMessage(std::vector<size_t> *packets = nullptr)
+    {
+        std::vector<uint8_t> message;
+        for (;;) {
+            uint8_t h[8];
+            if (!readFully(h, 8))
+                return {};
+            const size_t length = (size_t(h[2]) << 8) | h[3];
+            if (packets)
+                packets->push_back(length);
+            std::vector<uint8_t> body(length - 8);
+            if (!readFully(body.data(), body.size()))
+                return {};
+            message.insert(message.end(), body.begin(), body.end());
+            if (h[1] & 1)
+                return message;
+        }
+    }
+
+    bool closedByServer()
+    {
+        uint8_t b;
+        return ::recv(m_fd, &b, 1, 0) == 0;
+    }
+
+    void login(const std::string &password)
+    {
+        sendPacket(0x12, {0x00, 0x00, 0x06, 0x00, 0x06, 0xFF, 9, 0, 0, 0, 0, 0});
+        ASSERT_FALSE(readMessage().empty());
+        auto utf16 = [](const std::string &s) {
+            std::vector<uint8_t> out;
+            for (char c : s) {
+                out.push_back(uint8_t(c));
+                out.push_back(0);
+            }
+            return out;
+        };
+        std::vector<std::vector<uint8_t>> fields = {utf16("host"), utf16("quillaro"), utf16(password), {}, {}, {},
+                                                    {}, utf16("us_english"), utf16("quillaro")};
+        for (uint8_t &b : fields[2])
+            b = uint8_t(((b << 4) | (b >> 4)) ^ 0xA5);
+        std::vector<uint8_t> m(94, 0);
+        const uint8_t fixed[] = {0x04, 0x00, 0x00, 0x74, 0x00, 0x10, 0x00, 0x00};
+        std::memcpy(&m[4], fixed, sizeof fixed);
+        size_t offset = 94;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            m[36 + 4 * i] = uint8_t(offset);
+            m[37 + 4 * i] = uint8_t(offset >> 8);
+            m[38 + 4 * i] = uint8_t(fields[i].size() / 2);
+            offset += fields[i].size();
+        }
+        for (const auto &f : fields)
+            m.insert(m.end(), f.begin(), f.end());
+        m[0] = uint8_t(m.size());
+        m[1] = uint8_t(m.size() >> 8);
+        sendPacket(0x10, m);
+        const auto reply = readMessage();
+        ASSERT_FALSE(reply.empty());
+        ASSERT_NE(std::find(reply.begin(), reply.end(), 0xAD), reply.end()) << "no LOGINACK";
+    }
+
+private:
+    bool readFully(uint8_t *p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t got = ::recv(m_fd, p, n, 0);
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    int m_fd = -1;
+};
+
+const std::vector<uint8_t> kAllHeaders = {0x16, 0, 0, 0, 0x12, 0, 0, 0, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0};
+
+std::vector<uint8_t> rpcCall(const std::string &name, const std::vector<uint8_t> &params)
+{
+    std::vector<uint8_t> m = kAllHeaders;
+    m.push_back(uint8_t(name.size()));
+    m.push_back(0);
+    for (char c : name) {
+        m.push_back(uint8_t(c));
+        m.push_back(0);
+    }
+    m.push_back(0);
+    m.push_back(0);
+    m.insert(m.end(), params.begin(), params.end());
+    return m;
+}
+
+bool contains(const std::vector<uint8_t> &hay, const std::vector<uint8_t> &needle)
+{
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+TEST_F(TdsServerTest, BrokenStreamsEndOnlyTheirConnection)
+{
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> badLogin = {0x10, 0x01, 0x00, 94 + 8, 0, 0, 0, 0};
+    badLogin.resize(94 + 8, 0);
+    badLogin[8] = 94;                                     // LOGIN7 length
+    badLogin[8 + 40] = 0xFF;                              // user name offset 0x7FFF, 64 characters
+    badLogin[8 + 41] = 0x7F;
+    badLogin[8 + 42] = 0x40;
+    const std::vector<Case> cases = {
+        {"packet shorter than its header", {0x12, 0x01, 0x00, 0x04, 0, 0, 0, 0}},
+        {"packet longer than TDS allows", {0x12, 0x01, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {"batch before login", {0x01, 0x01, 0x00, 0x0A, 0, 0, 1, 0, 'x', 0}},
+        {"LOGIN7 whose fields point outside it", badLogin},
+    };
+    for (const Case &c : cases) {
+        RawClient raw(port());
+        raw.sendRaw(c.bytes);
+        EXPECT_TRUE(raw.closedByServer()) << c.what;
+    }
+    {
+        // text looks like the start of a long packet; the client then leaves mid-packet
+        RawClient raw(port());
+        raw.sendRaw({'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n', '\r', '\n'});
+    }
+    {
+        // a client that leaves in the middle of a packet
+        RawClient raw(port());
+        raw.sendRaw({0x12, 0x01, 0x01, 0x00, 0, 0, 0, 0, 1, 2, 3});
+    }
+    {
+        // after login: a truncated parameter ends the connection, an unknown type is an error reply
+        RawClient raw(port());
+        ASSERT_NO_FATAL_FAILURE(raw.login(kPassword));
+        raw.sendPacket(0x03, rpcCall("TdsManyRows", {0, 0, 0xF1, 0x00}));
+        const auto reply = raw.readMessage();
+        ASSERT_FALSE(reply.empty());
+        EXPECT_TRUE(contains(reply, {0xAA})) << "no ERROR token";
+        EXPECT_TRUE(contains(reply, {0x49, 0x1F, 0, 0})) << "not error 8009";   // 8009 little-endian
+        raw.sendPacket(0x03, rpcCall("TdsManyRows", {0, 0, 0x26, 0x04, 0x04, 0x01}));
+        EXPECT_TRUE(raw.closedByServer());
+    }
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    ASSERT_EQ(db.exec("{call TdsManyRows(1)}"), SQL_SUCCESS) << db.stmtDiag();
+}
+
+TEST_F(TdsServerTest, RepliesStayWithinThePacketSizeAndAttentionIsAlwaysAnswered)
+{
+    RawClient raw(port());
+    ASSERT_NO_FATAL_FAILURE(raw.login(kPassword));
+    // @Count int = 2000, sent in two packets
+    const auto call = rpcCall("TdsManyRows", {0, 0, 0x26, 0x04, 0x04, 0xD0, 0x07, 0, 0});
+    const std::vector<uint8_t> head(call.begin(), call.begin() + 10), tail(call.begin() + 10, call.end());
+    raw.sendPacket(0x03, head, false);
+    raw.sendPacket(0x03, tail);
+    std::vector<size_t> packets;
+    const auto reply = raw.readMessage(&packets);
+    ASSERT_GT(packets.size(), 10u);
+    for (size_t length : packets)
+        EXPECT_LE(length, 4096u);
+    EXPECT_TRUE(contains(reply, {0xFE, 0x00, 0x00}));   // final DONEPROC
+
+    const std::vector<uint8_t> attentionAck = {0xFD, 0x20, 0x00};
+    raw.sendPacket(0x06, {});                              // after a complete reply
+    EXPECT_TRUE(contains(raw.readMessage(), attentionAck));
+    raw.sendPacket(0x03, head, false);                     // in the middle of a request
+    raw.sendPacket(0x06, {});
+    EXPECT_TRUE(contains(raw.readMessage(), attentionAck));
+    raw.sendPacket(0x03, call);                            // and the connection carries on
+    EXPECT_TRUE(contains(raw.readMessage(), {0xFE, 0x00, 0x00}));
+}
+
+}  // namespace
