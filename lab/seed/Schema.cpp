@@ -362,7 +362,7 @@ const char *const kTables[] = {
         UID INTEGER PRIMARY KEY AUTOINCREMENT,
         AUID int NOT NULL DEFAULT 0,
         URL varchar(255) COLLATE TSQL NOT NULL DEFAULT '',
-        Postdata varchar(max) COLLATE TSQL NOT NULL DEFAULT '',
+        Postdata varchar(8000) COLLATE TSQL NOT NULL DEFAULT '',
         ProductCompanyUID int NOT NULL DEFAULT 0,
         InputDate varchar(19) COLLATE TSQL NOT NULL DEFAULT '',
         Status int NULL,
