@@ -222,8 +222,7 @@ void addOrderSpecs(ProcedureContext &ctx, const OrderMoney &o, SpecTotals &total
 {
     const ResultSet lines = ctx.query(
         "SELECT d.CategoryA, d.CategoryB, d.CategoryC, d.Qty, d.Amount, d.CotQty, d.CotKind,"
-        " coalesce((SELECT s.SpecName FROM CategorySpec s WHERE d.Speccode <> '' AND s.SpecCode = d.Speccode"
-        "  ORDER BY (s.CategoryA <> d.CategoryA), s.UID LIMIT 1), '')"
+        + std::string(kLineSpecNameSql) +
         " FROM AcptDetail d WHERE d.AUID = ? ORDER BY d.UID",
         {integer(o.auid)});
     std::string group, size;

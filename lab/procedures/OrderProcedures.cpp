@@ -190,27 +190,25 @@ void createProcessNo(ProcedureContext &ctx)
 void acptDelete(ProcedureContext &ctx)
 {
     const int64_t auid = ctx.arg(0).toInt();
-    atomically(ctx.db(), [&] {
-        const std::vector<Value> id{integer(auid)};
-        // Points the order earned go and points spent on it come back unlinked; a cancelled
-        // order has settled its points already, so its rows only lose the link.
-        const bool cancelled =
-            ctx.scalar("SELECT CancelData + ManualCancel FROM Acpt WHERE AUID = ?", id).toInt() != 0;
-        if (!cancelled)
-            ctx.exec("DELETE FROM CustomerPointTBL WHERE AUID = ? AND AddPoint > 0", id);
-        for (const char *sql : {"UPDATE CustomerPointTBL SET AUID = NULL WHERE AUID = ?",
-                                // online payments stay as prepaid credit
-                                "UPDATE acptSettleINFO SET auid = -1 WHERE auid = ?",
-                                "DELETE FROM AcptFile WHERE AUID = ?", "DELETE FROM AcptDetail WHERE AUID = ?",
-                                "DELETE FROM AcptSub WHERE AUID = ?", "DELETE FROM AcptProcess WHERE AUID = ?",
-                                "DELETE FROM AcptPayment WHERE AUID = ?", "DELETE FROM FavoriteTBL WHERE AUID = ?",
-                                "DELETE FROM WebPostData WHERE AUID = ?", "DELETE FROM Acpt WHERE AUID = ?"})
-            ctx.exec(sql, id);
-        const std::string entry = std::to_string(auid) + ",";
-        ctx.exec("UPDATE SetAlbum SET AUID = substr(replace(',' || AUID, ',' || ?, ','), 2)"
-                 " WHERE instr(',' || AUID, ',' || ?) > 0",
-                 {text(entry), text(entry)});
-    });
+    const std::vector<Value> id{integer(auid)};
+    // Points the order earned go and points spent on it come back unlinked; a cancelled
+    // order has settled its points already, so its rows only lose the link.
+    const bool cancelled =
+        ctx.scalar("SELECT CancelData + ManualCancel FROM Acpt WHERE AUID = ?", id).toInt() != 0;
+    if (!cancelled)
+        ctx.exec("DELETE FROM CustomerPointTBL WHERE AUID = ? AND AddPoint > 0", id);
+    for (const char *sql : {"UPDATE CustomerPointTBL SET AUID = NULL WHERE AUID = ?",
+                            // online payments stay as prepaid credit
+                            "UPDATE acptSettleINFO SET auid = -1 WHERE auid = ?",
+                            "DELETE FROM AcptFile WHERE AUID = ?", "DELETE FROM AcptDetail WHERE AUID = ?",
+                            "DELETE FROM AcptSub WHERE AUID = ?", "DELETE FROM AcptProcess WHERE AUID = ?",
+                            "DELETE FROM AcptPayment WHERE AUID = ?", "DELETE FROM FavoriteTBL WHERE AUID = ?",
+                            "DELETE FROM WebPostData WHERE AUID = ?", "DELETE FROM Acpt WHERE AUID = ?"})
+        ctx.exec(sql, id);
+    const std::string entry = std::to_string(auid) + ",";
+    ctx.exec("UPDATE SetAlbum SET AUID = substr(replace(',' || AUID, ',' || ?, ','), 2)"
+             " WHERE instr(',' || AUID, ',' || ?) > 0",
+             {text(entry), text(entry)});
 }
 
 // The client stores names encoded and cleaned for folder names.
@@ -258,21 +256,19 @@ void cancelOrder(ProcedureContext &ctx)
         ctx.raise("생산작업 중인 주문은 취소할 수 없습니다.");
 
     int64_t restored = 0;
-    atomically(ctx.db(), [&] {
-        const std::string now = ctx.now();
-        restored = ctx.scalar("SELECT coalesce(sum(RemovePoint), 0) FROM CustomerPointTBL WHERE AUID = ? AND RemovePoint > 0",
-                              {integer(auid)})
-                       .toInt();
-        ctx.exec("DELETE FROM CustomerPointTBL WHERE AUID = ? AND AddPoint > 0", {integer(auid)});
-        if (restored > 0)
-            ctx.exec("INSERT INTO CustomerPointTBL (CustomerUID, cDate, cTime, AddPoint, RemovePoint, AUID, Doc)"
-                     " VALUES (?, ?, ?, ?, 0, ?, ?)",
-                     {order[0], text(now.substr(0, 10)), text(timeOfDay(now)), integer(restored), integer(auid),
-                      text("주문취소 포인트복원(주문번호:" + std::to_string(auid) + ")")});
-        ctx.exec(byCustomer ? "UPDATE Acpt SET CancelData = 1, CancelDate = ? WHERE AUID = ?"
-                            : "UPDATE Acpt SET ManualCancel = 1, CancelDate = ? WHERE AUID = ?",
-                 {text(now), integer(auid)});
-    });
+    const std::string now = ctx.now();
+    restored = ctx.scalar("SELECT coalesce(sum(RemovePoint), 0) FROM CustomerPointTBL WHERE AUID = ? AND RemovePoint > 0",
+                          {integer(auid)})
+                   .toInt();
+    ctx.exec("DELETE FROM CustomerPointTBL WHERE AUID = ? AND AddPoint > 0", {integer(auid)});
+    if (restored > 0)
+        ctx.exec("INSERT INTO CustomerPointTBL (CustomerUID, cDate, cTime, AddPoint, RemovePoint, AUID, Doc)"
+                 " VALUES (?, ?, ?, ?, 0, ?, ?)",
+                 {order[0], text(now.substr(0, 10)), text(timeOfDay(now)), integer(restored), integer(auid),
+                  text("주문취소 포인트복원(주문번호:" + std::to_string(auid) + ")")});
+    ctx.exec(byCustomer ? "UPDATE Acpt SET CancelData = 1, CancelDate = ? WHERE AUID = ?"
+                        : "UPDATE Acpt SET ManualCancel = 1, CancelDate = ? WHERE AUID = ?",
+             {text(now), integer(auid)});
     ctx.setOutput(2, integer(restored));
 }
 

@@ -76,17 +76,15 @@ void acptPrePayment(ProcedureContext &ctx)
         {text(kDeliveryLine), integer(auid)});
     if (order.rows.empty())
         ctx.raise("주문번호 " + std::to_string(auid) + " 의 주문이 없습니다.");
-    atomically(ctx.db(), [&] {
-        ctx.exec("INSERT INTO AcptPayment (AUID, Amount, Flag, PayDate) VALUES (?, ?, ?, ?)",
-                 {integer(auid), integer(ctx.arg(1).toInt()), integer(flag), text(ctx.now())});
-        if (flag == 0) {
-            // Paying from the prepaid balance earns the customer's prepayment discount on the goods.
-            const double rate = order.rows[0][0].toDouble();
-            const int64_t lineSum = order.rows[0][1].toInt();
-            ctx.exec("UPDATE Acpt SET DC = ? WHERE AUID = ?",
-                     {integer(roundHalfEven(static_cast<double>(lineSum) * rate / 100.0)), integer(auid)});
-        }
-    });
+    ctx.exec("INSERT INTO AcptPayment (AUID, Amount, Flag, PayDate) VALUES (?, ?, ?, ?)",
+             {integer(auid), integer(ctx.arg(1).toInt()), integer(flag), text(ctx.now())});
+    if (flag == 0) {
+        // Paying from the prepaid balance earns the customer's prepayment discount on the goods.
+        const double rate = order.rows[0][0].toDouble();
+        const int64_t lineSum = order.rows[0][1].toInt();
+        ctx.exec("UPDATE Acpt SET DC = ? WHERE AUID = ?",
+                 {integer(roundHalfEven(static_cast<double>(lineSum) * rate / 100.0)), integer(auid)});
+    }
 }
 
 void cancelOrderAtError(ProcedureContext &ctx)
@@ -94,10 +92,8 @@ void cancelOrderAtError(ProcedureContext &ctx)
     // Point uses not yet taken by an order are undone; settlements keep auid -1 and their
     // income, so the money paid stays as prepaid credit.
     const auto points = uidList(ctx.arg(0).toText());
-    atomically(ctx.db(), [&] {
-        for (int64_t uid : points)
-            ctx.exec("DELETE FROM CustomerPointTBL WHERE uid = ? AND AUID IS NULL AND RemovePoint > 0", {integer(uid)});
-    });
+    for (int64_t uid : points)
+        ctx.exec("DELETE FROM CustomerPointTBL WHERE uid = ? AND AUID IS NULL AND RemovePoint > 0", {integer(uid)});
 }
 
 std::string settleMethodName(const OrderPayment &p)
@@ -163,15 +159,13 @@ void prePaymentInsert(ProcedureContext &ctx)
     binds.push_back(integer(ctx.arg(11).toInt()));
     binds.push_back(text(now));
     // Money that buys points is no income: the balance of orders does not change.
-    atomically(ctx.db(), [&] {
-        ctx.exec("INSERT INTO PrePayment (CustomerUID, Amount, AddPoint, ReturnID, ReturnInfo1, ReturnInfo2, ReturnInfo3,"
-                 " ReturnInfo4, ReturnInfo5, PointFlag, cDate, Flag, InputDate)"
-                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 binds);
-        ctx.exec("INSERT INTO CustomerPointTBL (CustomerUID, cDate, cTime, AddPoint, RemovePoint, AUID, Doc)"
-                 " VALUES (?, ?, ?, ?, 0, NULL, ?)",
-                 {integer(customerUid), text(day), text(timeOfDay(now)), integer(addPoint), text("포인트충전")});
-    });
+    ctx.exec("INSERT INTO PrePayment (CustomerUID, Amount, AddPoint, ReturnID, ReturnInfo1, ReturnInfo2, ReturnInfo3,"
+             " ReturnInfo4, ReturnInfo5, PointFlag, cDate, Flag, InputDate)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             binds);
+    ctx.exec("INSERT INTO CustomerPointTBL (CustomerUID, cDate, cTime, AddPoint, RemovePoint, AUID, Doc)"
+             " VALUES (?, ?, ?, ?, 0, NULL, ?)",
+             {integer(customerUid), text(day), text(timeOfDay(now)), integer(addPoint), text("포인트충전")});
 }
 
 }  // namespace

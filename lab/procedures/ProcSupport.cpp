@@ -148,19 +148,6 @@ bool Db::hasTable(const std::string &table) const
                 .isNull();
 }
 
-void atomically(sqlite3 *db, const std::function<void()> &body)
-{
-    Db runner(db);
-    runner.exec("SAVEPOINT lab_procedure");
-    try {
-        body();
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK TO lab_procedure; RELEASE lab_procedure", nullptr, nullptr, nullptr);
-        throw;
-    }
-    runner.exec("RELEASE lab_procedure");
-}
-
 ColumnType intType() { return ColumnType{SqlType::Int}; }
 ColumnType bigintType() { return ColumnType{SqlType::BigInt}; }
 ColumnType tinyintType() { return ColumnType{SqlType::TinyInt}; }
@@ -365,6 +352,12 @@ std::optional<CustomerRef> customerByUid(const Db &db, int64_t uid)
     return customerFrom(db.query(
         "SELECT UID, trim(areacode), trim(customercode) FROM customer WHERE UID = ?", {Value::integer(uid)}));
 }
+
+const char *const kLineSpecNameSql =
+    "coalesce((SELECT s.SpecName FROM CategorySpec s WHERE s.SpecCode = d.Speccode AND s.CategoryA = d.CategoryA"
+    " AND d.Speccode <> '' ORDER BY s.UID LIMIT 1),"
+    " (SELECT s.SpecName FROM CategorySpec s WHERE s.SpecCode = d.Speccode AND d.Speccode <> '' ORDER BY s.UID LIMIT 1),"
+    " '')";
 
 std::string encodeFreeText(const std::string &s)
 {

@@ -4,7 +4,6 @@
 
 #include "engine/Engine.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +28,6 @@ public:
 private:
     sqlite3 *m_db;
 };
-
-// Runs `body` inside a savepoint, so a procedure that fails half-way leaves nothing behind,
-// inside or outside the caller's transaction.
-void atomically(sqlite3 *db, const std::function<void()> &body);
 
 // Declared types.
 ColumnType intType();
@@ -89,6 +84,10 @@ struct CustomerRef {
 };
 std::optional<CustomerRef> customerByCode(const Db &db, const std::string &adscode);
 std::optional<CustomerRef> customerByUid(const Db &db, int64_t uid);
+
+// SQL expression: the spec name of an AcptDetail line `d` by its Speccode ('' for option
+// lines), preferring a spec of the line's own group.
+extern const char *const kLineSpecNameSql;
 
 // The client stores free text encoded (quotes and line breaks replaced).
 std::string encodeFreeText(const std::string &s);

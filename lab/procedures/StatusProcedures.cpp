@@ -71,8 +71,7 @@ void acptSelectOneSub(ProcedureContext &ctx)
     }
     ctx.addResultSet(ctx.query(
         "SELECT d.UID AS UID, d.CategoryB AS CategoryB, d.CategoryC AS CategoryC,"
-        " coalesce((SELECT s.SpecName FROM CategorySpec s WHERE d.Speccode <> '' AND s.SpecCode = d.Speccode"
-        "  ORDER BY (s.CategoryA <> d.CategoryA), s.UID LIMIT 1), '') AS Specname,"
+        + std::string(kLineSpecNameSql) + " AS Specname,"
         " d.Qty AS Qty, d.Unitpr AS Unitpr, d.CotQty AS CotQty, d.CotUnitpr AS CotUnitpr, d.Amount AS Amount"
         " FROM AcptDetail d WHERE d.AUID = ? ORDER BY d.UID",
         {integer(auid)}));
@@ -89,8 +88,7 @@ void orderStatus(ProcedureContext &ctx)
         " a.AcptID AS Adscode, a.Aserial AS Aserial, a.SendDate AS Senddate, a.UserMemo AS Usermemo,"
         " coalesce(c.Tel, '') AS tel, coalesce(a.EstimateDate, '') AS EstimateDate, a.NeedTime AS NeedTime,"
         " a.Doc AS Doc, a.workmemo AS workmemo,"
-        " coalesce((SELECT s.SpecName FROM CategorySpec s WHERE d.Speccode <> '' AND s.SpecCode = d.Speccode"
-        "  ORDER BY (s.CategoryA <> d.CategoryA), s.UID LIMIT 1), '') AS Specname,"
+        + std::string(kLineSpecNameSql) + " AS Specname,"
         " coalesce(d.Qty, 0) AS Qty, coalesce(d.CotKind, '') AS CotKind, coalesce(d.CategoryB, '') AS CategoryB,"
         " coalesce(d.CategoryC, '') AS CategoryC"
         " FROM Acpt a"
