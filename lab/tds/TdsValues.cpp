@@ -751,9 +751,13 @@ Param readParam(TdsReader &r, int ordinal)
         if (precision < 1 || precision > 38 || scale > precision)
             throw ProtocolError("bad numeric precision");
         p.type = ColumnType{SqlType::Numeric, 0, precision, scale};
-        const int len = varLength(17, {5, 9, 13, 17});
+        // the driver sends the shortest magnitude that holds the value, not the
+        // 5/9/13/17-byte sizes of the precision
+        const int len = r.u8();
         if (len == 0)
             break;
+        if (len < 2 || len > 17)
+            throw ProtocolError("bad numeric length");
         const bool positive = r.u8() != 0;
         const uint8_t *mag = r.bytes(size_t(len - 1));
         u128 m = 0;

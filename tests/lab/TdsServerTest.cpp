@@ -332,6 +332,40 @@ TEST_F(TdsServerTest, ProcedureCallGivesRowsThenOutputs)
     EXPECT_EQ(next, 42);
 }
 
+TEST_F(TdsServerTest, ProcedureNamedInBatchText)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    ASSERT_EQ(db.exec("TdsManyRows 2"), SQL_SUCCESS) << db.stmtDiag();
+    EXPECT_EQ(db.rows().size(), 2u);
+    EXPECT_EQ(SQLMoreResults(db.stmt()), SQL_NO_DATA);
+    db.closeCursor();
+    const SQLRETURN rc = db.exec("exec dbo.TdsOutputsOnly 1");
+    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << db.stmtDiag();
+    db.closeCursor();
+    EXPECT_EQ(db.exec("[TdsFail]"), SQL_ERROR);
+    EXPECT_EQ(diagnostics(SQL_HANDLE_STMT, db.stmt()).at(0).native, 50001);
+}
+
+TEST_F(TdsServerTest, DriverHousekeepingIsAnswered)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    // type catalogue requests (pyodbc and Qt send them) get an empty answer
+    for (const char *sql : {"sp_datatype_info_100 12,3", "EXEC sp_datatype_info_100 11"}) {
+        EXPECT_EQ(db.exec(sql), SQL_NO_DATA) << sql << db.stmtDiag();
+        db.closeCursor();
+    }
+    // scrollable cursors become server cursors, which are refused without harm
+    SQLSetStmtAttr(db.stmt(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+    EXPECT_EQ(db.exec("select 1"), SQL_ERROR);
+    EXPECT_EQ(diagnostics(SQL_HANDLE_STMT, db.stmt()).at(0).native, 16937);
+    db.closeCursor();
+    SQLSetStmtAttr(db.stmt(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
+    ASSERT_EQ(db.exec("{call TdsManyRows(1)}"), SQL_SUCCESS) << db.stmtDiag();
+    EXPECT_EQ(db.rows().size(), 1u);
+}
+
 TEST_F(TdsServerTest, ColumnTypesArriveAsSqlServerSendsThem)
 {
     Odbc db;
