@@ -1,6 +1,7 @@
 // quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
 #include "engine/Engine.h"
 #include "tds/TdsServer.h"
+#include "web/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -176,10 +177,23 @@ int runServeCommand(int argc, char **argv)
 
     // ---- Web and FTP servers start here, from options.webPort / options.ftpPort, and
     // ---- stop below before the database does.
+    lab::WebServer web;
+    if (options.webPort) {
+        // The file server's web side serves the FTP root: the lab folder's ftp/ tree.
+        const std::string fileRoot = (std::filesystem::path(options.root) / "ftp").string();
+        if (!web.start(options.host, *options.webPort, *engine, fileRoot, &error)) {
+            std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
+            database.stop();
+            return 1;
+        }
+        std::printf("quillaro-lab: web on %s:%d\n", options.host.c_str(), web.port());
+        std::fflush(stdout);
+    }
 
     int signal = 0;
     while (sigwait(&stopSignals, &signal) != 0) {
     }
+    web.stop();
     database.stop();
     return 0;
 }

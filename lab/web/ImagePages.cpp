@@ -20,7 +20,6 @@ namespace lab {
 namespace {
 
 constexpr int kItemsPerPage = 6;   // the picker knows the elements image1 … image6
-constexpr int kBusyTimeoutMs = 5000;
 constexpr int kDemoWidth = 300;
 constexpr int kDemoHeight = 225;
 
@@ -54,13 +53,6 @@ std::string pictureName(const std::string &a, const std::string &b, const std::s
     }
     const std::string type = web::trim(storedPath).empty() ? fallbackType : lastCharacters(web::trim(storedPath), 3);
     return name + "." + type;
-}
-
-std::unique_ptr<Session> openSession(WebSite &site)
-{
-    auto session = site.engine.newSession();
-    sqlite3_busy_timeout(session->db(), kBusyTimeoutMs);
-    return session;
 }
 
 std::optional<int64_t> customerByAdscode(sqlite3 *db, const std::string &adscode)
@@ -190,7 +182,7 @@ std::vector<std::string> distinctValues(sqlite3 *db, const std::string &sql, con
 // values and sizes that have a stored picture name, and the items of the picker groups.
 void prepareDemoPictures(WebSite &site)
 {
-    auto session = openSession(site);
+    auto session = openWebSession(site);
     sqlite3 *db = session->db();
     DemoPictures pictures(fs::path(site.fileRoot) / web::kPictureFolder);
 
@@ -303,7 +295,7 @@ void imageList(WebSite &site, const WebRequest &request, httplib::Response &resp
     const std::string c = request.param("categoryc");
     const int page = std::max(1, request.intParam("page", 1));
 
-    auto session = openSession(site);
+    auto session = openWebSession(site);
     sqlite3 *db = session->db();
     std::vector<PickerItem> items;
     if (!a.empty() && !b.empty())

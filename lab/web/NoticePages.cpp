@@ -16,37 +16,48 @@ namespace {
 
 constexpr const char *kBoardName = "inotice";
 constexpr int kNoticesPerPage = 15;
-constexpr int kBusyTimeoutMs = 5000;
 
-// The lab database has no table for the board; the web side keeps its own.
+// The lab database has no table for the board; the web side keeps its own. A notice
+// with a pop-up address is also the content of that pop-up window (popuptbl.url).
 constexpr const char *kCreateNoticeTable =
     "CREATE TABLE IF NOT EXISTS inotice ("
     " idx INTEGER PRIMARY KEY,"
     " title varchar(200) NOT NULL,"
     " content varchar(4000) NOT NULL DEFAULT '',"
     " writer varchar(50) NOT NULL DEFAULT '',"
-    " regdate varchar(10) NOT NULL)";
+    " regdate varchar(10) NOT NULL,"
+    " popupurl varchar(255) NOT NULL DEFAULT '')";
 
 struct DemoNotice {
     int daysAgo;
     const char *title;
     const char *content;
+    const char *popupUrl;
 };
 
 const DemoNotice kDemoNotices[] = {
-    {40, "주문 프로그램 설치 및 로그인 안내",
+    {60, "주문 프로그램 설치 및 로그인 안내",
      "주문 프로그램은 업체별로 발급된 아이디와 비밀번호로 로그인합니다.\n"
-     "비밀번호를 잊으셨으면 담당 사원에게 문의 바랍니다."},
-    {21, "[필독] 전송 전 사진 해상도를 확인해 주세요",
+     "비밀번호를 잊으셨으면 담당 사원에게 문의 바랍니다.", ""},
+    {45, "[필독] 전송 전 사진 해상도를 확인해 주세요",
      "인화 사이즈에 비해 해상도가 낮은 사진은 선명하게 출력되지 않습니다.\n"
-     "주문대기 목록에서 사진 크기와 해상도를 확인하신 후 전송해 주세요."},
-    {9, "신규 앨범 커버(가죽 커버) 출시 안내",
-     "가죽 커버 3종(블랙, 브라운, 와인)이 새로 출시되었습니다.\n"
-     "주문 화면의 커버종류에서 사진을 보고 선택하실 수 있습니다."},
-    {2, "추석 연휴 출고 및 배송 일정 안내",
-     "추석 연휴 기간에는 출고와 택배 배송이 쉽니다.\n"
+     "주문대기 목록에서 사진 크기와 해상도를 확인하신 후 전송해 주세요.", ""},
+    {30, "신규 앨범 커버(가죽 커버) 출시 안내",
+     "가죽 커버가 새로 출시되었습니다.\n"
+     "주문 화면의 커버종류에서 사진을 보고 선택하실 수 있습니다.", ""},
+    {20, "인화 단가 조정 안내",
+     "원자재 가격 인상으로 다음 달 1일 접수분부터 일부 인화 단가가 조정됩니다.\n"
+     "업체별 단가는 주문 화면에서 확인하실 수 있습니다.", "/popup/notice_price_change.html"},
+    {10, "연말 휴무 및 출고 일정 안내",
+     "12월 31일과 1월 1일은 휴무입니다.\n"
+     "연말 마지막 출고는 12월 30일 오후 3시 접수분까지입니다.", "/popup/notice_2019_yearend.html"},
+    {5, "명절 연휴 택배 배송 안내",
+     "명절 연휴 기간에는 출고와 택배 배송이 쉽니다.\n"
      "연휴 전 마지막 출고는 연휴 시작 이틀 전 오후 3시 접수분까지입니다.\n"
-     "연휴 후 첫 출고일에는 주문이 몰리니 여유 있게 주문해 주세요."},
+     "연휴 후 첫 출고일에는 주문이 몰리니 여유 있게 주문해 주세요.", "/popup/notice_holiday_delivery.html"},
+    {0, "서버 점검 안내",
+     "오늘 밤 12시부터 새벽 2시까지 서버 점검으로 주문 전송이 되지 않습니다.\n"
+     "점검 전에 전송을 마쳐 주세요.", "/popup/notice_server_check.html"},
 };
 
 struct Notice {
@@ -57,19 +68,9 @@ struct Notice {
     std::string regdate;
 };
 
-std::unique_ptr<Session> openSession(WebSite &site)
-{
-    auto session = site.engine.newSession();
-    if (session)
-        sqlite3_busy_timeout(session->db(), kBusyTimeoutMs);
-    return session;
-}
-
 void prepareNoticeTable(WebSite &site)
 {
-    auto session = openSession(site);
-    if (!session)
-        return;
+    auto session = openWebSession(site);
     sqlite3 *db = session->db();
     if (sqlite3_exec(db, kCreateNoticeTable, nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
@@ -86,27 +87,22 @@ void prepareNoticeTable(WebSite &site)
         int64_t idx = 1;
         for (const DemoNotice &notice : kDemoNotices) {
             WebQuery insert(db,
-                "INSERT INTO inotice (idx, title, content, writer, regdate)"
-                " VALUES (?, ?, ?, '관리자', date(?, ?))");
+                "INSERT INTO inotice (idx, title, content, writer, regdate, popupurl)"
+                " VALUES (?, ?, ?, '관리자', date(?, ?), ?)");
             insert.bind(idx++).bind(std::string(notice.title)).bind(std::string(notice.content))
-                .bind(today).bind("-" + std::to_string(notice.daysAgo) + " day").run();
+                .bind(today).bind("-" + std::to_string(notice.daysAgo) + " day")
+                .bind(std::string(notice.popupUrl)).run();
         }
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-std::optional<Notice> readNotice(sqlite3 *db, int64_t idx, std::string *error)
+constexpr const char *kNoticeColumns = "SELECT idx, title, content, writer, regdate FROM inotice ";
+
+std::optional<Notice> firstNotice(WebQuery &query)
 {
-    // idx 0: the newest notice
-    WebQuery query(db, idx > 0
-        ? "SELECT idx, title, content, writer, regdate FROM inotice WHERE idx = ?"
-        : "SELECT idx, title, content, writer, regdate FROM inotice ORDER BY idx DESC LIMIT 1");
-    if (idx > 0)
-        query.bind(idx);
-    if (!query.next()) {
-        *error = query.error();
+    if (!query.next())
         return std::nullopt;
-    }
     return Notice{query.integer(0), query.text(1), query.text(2), query.text(3), query.text(4)};
 }
 
@@ -219,7 +215,7 @@ void boardList(WebSite &site, const WebRequest &request, httplib::Response &resp
     }
     const std::string program = request.param("program");
     const int page = std::max(1, request.intParam("page", 1));
-    auto session = openSession(site);
+    auto session = openWebSession(site);
     sqlite3 *db = session->db();
 
     int64_t total = 0;
@@ -270,9 +266,10 @@ void boardView(WebSite &site, const WebRequest &request, httplib::Response &resp
         web::sendNotFound(response, "해당 글이 없습니다.");
         return;
     }
-    auto session = openSession(site);
-    std::string error;
-    const auto notice = readNotice(session->db(), idx, &error);
+    auto session = openWebSession(site);
+    WebQuery query(session->db(), std::string(kNoticeColumns) + "WHERE idx = ?");
+    query.bind(int64_t(idx));
+    const auto notice = firstNotice(query);
     if (!notice) {
         web::sendNotFound(response, "해당 글이 없습니다.");
         return;
@@ -285,12 +282,14 @@ void boardView(WebSite &site, const WebRequest &request, httplib::Response &resp
     web::sendHtml(response, web::htmlPage(notice->title, body, kBoardStyle));
 }
 
-// The content of a pop-up window: one notice (the newest without "idx").
+// A pop-up window's content lives at the notice's pop-up address.
 void popupNotice(WebSite &site, const WebRequest &request, httplib::Response &response)
 {
-    auto session = openSession(site);
-    std::string error;
-    const auto notice = readNotice(session->db(), std::max(0, request.intParam("idx", 0)), &error);
+    auto session = openWebSession(site);
+    WebQuery query(session->db(), std::string(kNoticeColumns)
+                   + "WHERE popupurl = ? COLLATE NOCASE ORDER BY idx DESC LIMIT 1");
+    query.bind("/popup/" + request.rest);
+    const auto notice = firstNotice(query);
     if (!notice) {
         web::sendNotFound(response, "해당 공지가 없습니다.");
         return;
@@ -343,10 +342,10 @@ void addBoardPages(WebRouter &router, WebSite &site)
     router.page("/board/view.asp", [&site](const WebRequest &request, httplib::Response &response) {
         boardView(site, request, response);
     });
-    router.page("/popup/notice.asp", [&site](const WebRequest &request, httplib::Response &response) {
+    router.page("/popup/popupsrc.asp", popupSourcePage);
+    router.tree("/popup", [&site](const WebRequest &request, httplib::Response &response) {
         popupNotice(site, request, response);
     });
-    router.page("/popup/popupsrc.asp", popupSourcePage);
 }
 
 }  // namespace lab

@@ -1,8 +1,21 @@
 #include "web/WebQuery.h"
 
+#include "engine/Engine.h"
+#include "web/WebRouter.h"
+
 #include <sqlite3.h>
 
+#include <stdexcept>
+
 namespace lab {
+
+std::unique_ptr<Session> openWebSession(WebSite &site)
+{
+    auto session = site.engine.newSession();
+    if (!session)
+        throw std::runtime_error("cannot open the lab database");
+    return session;
+}
 
 WebQuery::WebQuery(sqlite3 *db, const std::string &sql)
     : m_db(db)

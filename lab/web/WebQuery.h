@@ -2,12 +2,19 @@
 // A prepared SQLite statement for the web pages: values are always bound, never spliced into SQL.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace lab {
+
+class Session;
+struct WebSite;
+
+// A database session of its own for one request; throws when the lab database cannot be opened.
+std::unique_ptr<Session> openWebSession(WebSite &site);
 
 class WebQuery {
 public:

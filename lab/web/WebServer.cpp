@@ -45,8 +45,14 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
     stop();
     d->site = std::make_unique<WebSite>(WebSite{engine, fileRoot});
     d->router = WebRouter();
-    for (const PageSet addPages : kPageSets)
-        addPages(d->router, *d->site);
+    try {
+        for (const PageSet addPages : kPageSets)
+            addPages(d->router, *d->site);
+    } catch (const std::exception &e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
 
     d->server = std::make_unique<httplib::Server>();
     httplib::Server &server = *d->server;
