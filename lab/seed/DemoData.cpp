@@ -144,7 +144,7 @@ std::vector<CustomerDef> demoCustomers()
     c.push_back({.uid = 11, .area = "302", .code = "0016", .userid = "credit1", .passwd = "credit1", .name = "바다사진관",
                  .zip = "02831", .addr1 = "서울특별시 성북구 동소문로 88", .addr2 = "3층", .tel = "02-923-1616",
                  .htel = "010-1616-1616", .restraintOrder = 10, .restraintAdd = 5, .disableOrder = 1,
-                 .owner = "한바다", .priceRate = 90, .groups = {"출력", "앨범", "일반액자"}});
+                 .basicTab = "세트앨범", .owner = "한바다", .priceRate = 90, .groups = {"출력", "앨범", "일반액자"}});
     c.push_back({.uid = 12, .area = "302", .code = "0017", .userid = "nocredit", .passwd = "nocredit",
                  .name = "별빛스튜디오", .zip = "02712", .addr1 = "서울특별시 성북구 보문로 21", .tel = "02-921-1717",
                  .disableOrder = 1, .owner = "윤별빛", .priceRate = 100, .groups = {"출력"}});

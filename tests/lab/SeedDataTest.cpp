@@ -280,6 +280,8 @@ TEST_F(SeedDataTest, DemoCustomersCoverEveryLoginCase)
         {"second bank account", "userid='studio2' AND Bank<>0"},
         {"password differing in case only", "userid='studio2' AND passwd='Studio2'"},
         {"start page preset", "userid='album1' AND StartPage='좌시작' AND Deliverycourse<>''"},
+        {"first tab naming a group not shown", "userid='credit1' AND BasicTab<>'' AND BasicTab NOT IN "
+                                               "(SELECT CategoryA FROM CustomerViewCategoryDetail WHERE CustomerUID=11)"},
         {"customer without product groups",
          "userid='newbie' AND UID NOT IN (SELECT CustomerUID FROM CustomerViewCategoryDetail)"},
     };
