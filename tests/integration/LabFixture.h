@@ -1,0 +1,175 @@
+#pragma once
+// The lab stand-in as a child process on a loopback address of its own, and the ODBC set-up
+// the client finds on a customer's machine: the "SQL Server" driver name bound to FreeTDS.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace labtest {
+
+// Writes an odbcinst.ini of our own and points unixODBC at it. Must run before the first ODBC call.
+inline void useTestOdbcDriverConfig()
+{
+    static QTemporaryDir *dir = nullptr;
+    if (dir)
+        return;
+    dir = new QTemporaryDir;
+    QFile ini(dir->filePath(QStringLiteral("odbcinst.ini")));
+    if (ini.open(QIODevice::WriteOnly)) {
+        ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n");
+        ini.close();
+    }
+    qputenv("ODBCSYSINI", QFile::encodeName(dir->path()));
+}
+
+// A loopback address of this test alone: 127.a.b.c picked at random.
+inline QString randomLoopbackHost()
+{
+    auto *rng = QRandomGenerator::global();
+    return QStringLiteral("127.%1.%2.%3").arg(rng->bounded(1, 250)).arg(rng->bounded(1, 250)).arg(rng->bounded(2, 250));
+}
+
+// A TCP port on host where nothing listens (bound once by us, then released).
+inline int unusedPort(const QString &host)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = 0;
+    ::inet_pton(AF_INET, host.toLatin1().constData(), &addr.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+inline QString connectionString(const QString &host, int port, const QString &password = QStringLiteral("quillaro-db"))
+{
+    return QStringLiteral("Driver={SQL Server};Server=%1,%2;Database=quillaro;UID=quillaro;PWD=%3;")
+        .arg(host)
+        .arg(port)
+        .arg(password);
+}
+
+// `quillaro-lab serve` in a temporary lab folder; stopped (SIGTERM) when destroyed.
+class LabProcess
+{
+public:
+    LabProcess() = default;
+    LabProcess(const LabProcess &) = delete;
+    LabProcess &operator=(const LabProcess &) = delete;
+    ~LabProcess() { stop(); }
+
+    // Starts the lab (with a frozen clock unless `now` is empty) and waits for its "database on HOST:PORT" line.
+    bool start(const QString &now = QStringLiteral("2018-09-03 10:00:00"), std::string *error = nullptr)
+    {
+        host = randomLoopbackHost();
+        const std::string bin = QUILLARO_LAB_BIN;
+        const std::string root = m_root.path().toStdString();
+        const std::string hostText = host.toStdString();
+        const std::string nowText = now.toStdString();
+        int out[2];
+        if (::pipe(out) != 0)
+            return fail(error, "pipe failed");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<const char *> args = {bin.c_str(), "serve", "--root", root.c_str(), "--host", hostText.c_str(),
+                                              "--db-port", "0", "--db-password", "quillaro-db"};
+            if (!nowText.empty()) {
+                args.push_back("--now");
+                args.push_back(nowText.c_str());
+            }
+            args.push_back(nullptr);
+            ::execv(bin.c_str(), const_cast<char *const *>(args.data()));
+            std::_Exit(127);
+        }
+        ::close(out[1]);
+        m_out = out[0];
+        if (m_pid < 0)
+            return fail(error, "fork failed");
+
+        // the lab seeds its database before listening; allow it a generous while
+        const std::string marker = "quillaro-lab: database on ";
+        std::string text;
+        for (int waited = 0; waited < 120000;) {
+            pollfd p{m_out, POLLIN, 0};
+            const int r = ::poll(&p, 1, 200);
+            waited += 200;
+            if (r > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+                if (n <= 0)
+                    return fail(error, "the lab ended before it listened: " + text);
+                text.append(buffer, size_t(n));
+                const size_t at = text.find(marker);
+                const size_t eol = at == std::string::npos ? at : text.find('\n', at);
+                if (eol != std::string::npos) {
+                    const std::string address = text.substr(at + marker.size(), eol - at - marker.size());
+                    port = std::stoi(address.substr(address.rfind(':') + 1));
+                    return true;
+                }
+            }
+        }
+        return fail(error, "the lab did not report its database address: " + text);
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+        if (m_out >= 0) {
+            ::close(m_out);
+            m_out = -1;
+        }
+    }
+
+    QString connectionString(const QString &password = QStringLiteral("quillaro-db")) const
+    {
+        return labtest::connectionString(host, port, password);
+    }
+
+    QString host;
+    int port = 0;
+
+private:
+    bool fail(std::string *error, const std::string &why)
+    {
+        if (error)
+            *error = why;
+        stop();
+        return false;
+    }
+
+    QTemporaryDir m_root;
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+} // namespace labtest
