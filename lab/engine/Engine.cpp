@@ -299,6 +299,8 @@ const char *typeNameForMessage(const ColumnType &t)
     }
 }
 
+}  // namespace
+
 bool parseDateTime(const std::string &text, std::string &out)
 {
     std::string s = trimBlanks(text);
@@ -365,8 +367,6 @@ bool parseDateTime(const std::string &text, std::string &out)
     out = buf;
     return true;
 }
-
-}  // namespace
 
 Value convertToType(const Value &v, const ColumnType &type, bool forParameter)
 {
@@ -614,6 +614,8 @@ SqlError SessionState::error(int rc)
     if (msg.find("sub-select returns") != std::string::npos || msg.find("row value misused") != std::string::npos)
         return makeError(116, "Only one expression can be specified in the select list when the subquery is not "
                               "introduced with EXISTS.");
+    if (msg == "no tables specified")
+        return makeError(263, "Must specify table to select from.");
     if (msg.find("integer overflow") != std::string::npos)
         return makeError(8115, "Arithmetic overflow error converting expression to data type int.");
     if (startsWith(msg, "CHECK constraint failed") || startsWith(msg, "FOREIGN KEY constraint failed"))
@@ -634,10 +636,23 @@ void SessionState::execSimple(const std::string &sql)
         fail(rc);
 }
 
+std::optional<int64_t> SessionState::lastIdentity() const
+{
+    if (!identityKnown)
+        return std::nullopt;
+    return session->m_lastIdentity;
+}
+
+std::string SessionState::nowWithMillis() const
+{
+    return session->m_engine.nowWithMillis();
+}
+
 void SessionState::noteInsert(bool inBatchScope)
 {
     int64_t id = sqlite3_last_insert_rowid(db());
     session->m_lastIdentity = id;
+    identityKnown = true;
     if (inBatchScope) {
         batchIdentity = id;
         session->m_scopeIdentity = id;
@@ -898,6 +913,9 @@ Session::Session(Engine &engine) : m_engine(engine), m_state(std::make_unique<Se
         return;
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // WAL keeps committed work safe from a crash of the program with NORMAL; FULL only
+    // adds a sync per commit against power loss, which a test lab does not need.
+    sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(m_db, 1);
     // A double-quoted name must never silently turn into a text literal.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -986,7 +1004,8 @@ BatchOutcome Session::callProcedure(const std::string &name, std::vector<Param> 
 // ---------------------------------------------------------------- procedures
 
 void runProcedure(Session &session, SessionState &state, const std::string &name, std::vector<Param> args,
-                  StatementOutcome &out)
+                  StatementOutcome &out, const std::vector<bool> *useDefault, std::vector<size_t> *slots,
+                  std::vector<Param> *finalParams)
 {
     const ProcedureDef *def = session.engine().findProcedure(name);
     if (!def)
@@ -1012,6 +1031,10 @@ void runProcedure(Session &session, SessionState &state, const std::string &name
         }
         if (supplied[slot])
             throw makeError(8143, "Parameter '" + withAt(actual[slot].name) + "' was supplied multiple times.");
+        if (slots)
+            slots->push_back(slot);
+        if (useDefault && i < useDefault->size() && (*useDefault)[i])
+            continue;   // DEFAULT: left as not supplied
         supplied[slot] = true;
         if (args[i].output && !actual[slot].output)
             throw makeError(8162, "The formal parameter \"" + withAt(actual[slot].name)
@@ -1071,6 +1094,8 @@ void runProcedure(Session &session, SessionState &state, const std::string &name
             o.name = withAt(o.name);
             result.outputs.push_back(std::move(o));
         }
+    if (finalParams)
+        *finalParams = actual;
     out = std::move(result);
 }
 

@@ -66,6 +66,7 @@ struct SessionState {
     bool implicitTransactions = false;
     int64_t rowCount = 0;                       // @@ROWCOUNT
     std::optional<int64_t> batchIdentity;       // SCOPE_IDENTITY() of the running batch
+    bool identityKnown = false;                 // @@IDENTITY is NULL until the session inserts
     std::map<std::string, Param> variables;     // @name (lower case) -> declared type and value
     StatementCache cache;
     std::vector<std::unique_ptr<FunctionBinding>> functions;
@@ -80,6 +81,8 @@ struct SessionState {
     void execSimple(const std::string &sql);    // transaction control; throws SqlError
     void noteInsert(bool inBatchScope);         // after an INSERT that added rows
     void syncTransactionState();                // SQLite may end a transaction on some errors
+    std::optional<int64_t> lastIdentity() const;  // @@IDENTITY
+    std::string nowWithMillis() const;            // GETDATE()
 };
 
 // Everything one statement does runs in this: a savepoint inside a transaction, else a
@@ -126,11 +129,21 @@ ColumnType inferColumnType(const ResultSet &rs, size_t column);
 // 245/8114/241 when text does not convert, 8115 on overflow.
 Value convertToType(const Value &v, const ColumnType &type, bool forParameter = false);
 
+// "yyyymmdd", "yyyy-mm-dd[ hh:mi[:ss[.fff]]]" -> "yyyy-mm-dd hh:mi:ss.mmm"; false if not a date.
+bool parseDateTime(const std::string &text, std::string &out);
+
+Value fromSqlite(sqlite3_value *v);
+void toSqlite(sqlite3_context *ctx, const Value &v);
+
 // Registers the TSQL collation and the engine's built-in SQL functions on a connection.
 void registerBuiltins(sqlite3 *db, SessionState *state);
 
 // Runs a stored procedure for a session (used by RPC calls and procedure calls in batches).
+// `useDefault` marks arguments written DEFAULT; `slots` receives each argument's parameter
+// index and `finalParams` the parameters as the body left them.
 void runProcedure(Session &session, SessionState &state, const std::string &name,
-                  std::vector<Param> args, StatementOutcome &out);
+                  std::vector<Param> args, StatementOutcome &out,
+                  const std::vector<bool> *useDefault = nullptr, std::vector<size_t> *slots = nullptr,
+                  std::vector<Param> *finalParams = nullptr);
 
 }  // namespace lab

@@ -193,8 +193,9 @@ TEST_F(EngineSessionTest, ProcedureCallErrors)
         BatchOutcome r = session->callProcedure(c.name, c.args);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error->number, c.number) << c.name;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(r.error->message, c.message);
+        }
     }
     // the failing body had inserted a row: nothing of it stays
     EXPECT_EQ(count(), 0);

@@ -1,0 +1,55 @@
+#pragma once
+// Translation of T-SQL batches into SQLite statements plus what the runner needs around them.
+
+#include "engine/Engine.h"
+#include "engine/TsqlAst.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lab {
+
+// Marks result columns SQL Server leaves unnamed (expressions without an alias).
+inline constexpr char kUnnamedColumnMark = '\x01';
+
+struct CompiledStatement {
+    using Kind = tsql::Statement::Kind;
+    Kind kind = Kind::Noop;
+    int line = 1;
+
+    // SQLite text: the statement itself (Select, Insert, Update, Delete) or a "SELECT expr"
+    // computing a value (SetVariable, Print, If condition). Named parameters: @variables,
+    // :sys_now, :sys_identity, :sys_scopeid, :sys_rowcount, :sys_trancount.
+    std::string sql;
+    std::vector<std::string> assignTargets;           // SELECT @x = …: variable per result column
+    std::map<std::string, ColumnType> forcedTypes;    // result column name as emitted -> type
+    std::map<std::string, std::string> variableTypes; // result column name -> variable giving its type
+
+    // Exec
+    std::string procedure;
+    std::vector<tsql::ExecArgument> args;
+    std::string returnVariable;
+
+    // Declare: name, type, SQL of the initial value ("" = NULL)
+    struct Declaration {
+        std::string name;
+        ColumnType type;
+        std::string initSql;
+    };
+    std::vector<Declaration> declarations;
+    std::string variable;                             // SetVariable target
+
+    std::string option, optionValue;                  // SetOption
+    std::vector<CompiledStatement> body, elseBody;    // If, Block
+};
+
+struct TranslatedBatch {
+    std::vector<CompiledStatement> statements;
+};
+
+// Parses and translates; throws SqlError (syntax, unknown dbo. function, bad argument counts).
+std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine);
+
+}  // namespace lab
