@@ -482,3 +482,120 @@ TEST_F(LabProcedures, ClientDownloadsAndTheirMarks)
 }
 
 }  // namespace
+
+namespace {
+
+class LabTextCalls : public ProcedureFixture {
+protected:
+    std::string batch(const std::string &tsql)
+    {
+        lab::BatchOutcome outcome = session->executeBatch(tsql);
+        EXPECT_TRUE(outcome.ok()) << tsql << ": " << (outcome.error ? outcome.error->message : "");
+        for (const auto &st : outcome.statements)
+            if (!st.resultSets.empty())
+                return rowsText(st.resultSets[0]);
+        return {};
+    }
+};
+
+TEST_F(LabTextCalls, ProceduresAndFunctionsAsTheClientSendsThem)
+{
+    EXPECT_EQ(batch("getCategoryProperty 7"), "출력|0|0|0|0|0|0|0\n앨범|2|0|0|0|0|1|5");
+    EXPECT_EQ(batch("ProcessSelect ''"), "1|접수|1\n2|작업|2\n3|출고|3");
+    EXPECT_EQ(batch("AcptSelectOneSub 106,0"), "9|은염|유광|5x7|12|500|0|0|6000");
+    EXPECT_EQ(batch("[GetRealOrderSize] 106,''"), "");
+    EXPECT_EQ(batch("select dbo.FNEstimateTime('2018-09-03 14:05:00',3)"), "2018-09-07");
+    EXPECT_EQ(batch("select dbo.fncurAmountForClient('3010018','2018-09-03')"), "8350");
+    EXPECT_EQ(batch("select dbo.FNCurAmountForClient('3010018','2018-09-03')"), "8350");
+    EXPECT_EQ(batch("select dbo.FNPrePoint('3010018','2018-09-01')"), "3000");
+    EXPECT_EQ(batch("Select dbo.FNFindSize_Category_new('출력',0,1800,1200,300)"), "P46|6|4");
+    EXPECT_EQ(batch("select isnull(dbo.Fnnonesizetostring(1,10,15),'0x0')"), "3.94x5.91(10x15)");
+
+    batch("UpdateFavorite 106,1");
+    EXPECT_EQ(count("SELECT count(*) FROM FavoriteTBL WHERE AUID = 106"), 1);
+    batch("AcptDelete_SP 106");
+    EXPECT_EQ(count("SELECT count(*) FROM Acpt WHERE AUID = 106"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM FavoriteTBL WHERE AUID = 106"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo lab a fresh lab folder starts with: every procedure runs on it, and the ledger
+// agrees with the balance functions for every customer.
+class LabDemoProcedures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = openEngine(root.path(), true);
+        ASSERT_TRUE(engine);
+        session = engine->newSession();
+    }
+    lab::BatchOutcome batch(const std::string &tsql)
+    {
+        lab::BatchOutcome outcome = session->executeBatch(tsql);
+        EXPECT_TRUE(outcome.ok()) << tsql << ": " << (outcome.error ? outcome.error->message : "");
+        return outcome;
+    }
+    std::string first(const std::string &tsql)
+    {
+        lab::BatchOutcome outcome = batch(tsql);
+        for (const auto &st : outcome.statements)
+            if (!st.resultSets.empty() && !st.resultSets[0].rows.empty())
+                return st.resultSets[0].rows[0][0].toText();
+        return {};
+    }
+    TempLabRoot root;
+    std::unique_ptr<lab::Engine> engine;
+    std::unique_ptr<lab::Session> session;
+};
+
+TEST_F(LabDemoProcedures, TextCallsRunOnTheDemoLab)
+{
+    const std::string auid = first("select max(AUID) from Acpt where CustomerUID=7");
+    ASSERT_FALSE(auid.empty());
+    for (const std::string &text : std::vector<std::string>{"getCategoryProperty 7", "selectCompanyInfo_new '301'", "ProcessSelect ''",
+                                    "getCategorySpecItemAll '액자',''", "AcptSelectOneSub " + auid + ",0",
+                                    "AcptSelectOneSub " + auid + ",1", "orderStatus " + auid,
+                                    "[GetRealOrderSize] " + auid + ",''", "[GetRealOrderSize] " + auid + ",'인디고'",
+                                    "uClientDownloadSub '1'", "select dbo.FNGetIndigoUP(" + auid + ")",
+                                    "select dbo.FNRamountChk('3020016','2018-08-31','2018-09-15')",
+                                    "select a.UID,A.UDate,dbo.ConcatenateColsUpfile(a.UID) Filename,a.Doc,"
+                                    "(select sum(fsize) from uploadTBLSub where PUID=a.UID) FileSize from uploadTBL a "
+                                    "order by UID"})
+        batch(text);
+    EXPECT_FALSE(first("getCategoryProperty 7").empty());
+}
+
+TEST_F(LabDemoProcedures, LedgerAgreesWithTheBalanceForEveryCustomer)
+{
+    lab::BatchOutcome customers = batch("select areacode+customercode from customer order by UID");
+    ASSERT_FALSE(customers.statements.empty());
+    size_t ledgerRows = 0;
+    for (const auto &row : customers.statements[0].resultSets.at(0).rows) {
+        const std::string code = row[0].toText();
+        std::vector<lab::Param> params{{"", {lab::SqlType::Char, 10}, false, lab::Value::text("2000-01-01")},
+                                       {"", {lab::SqlType::Char, 10}, false, lab::Value::text("2099-12-31")},
+                                       {"", {lab::SqlType::VarChar, 10}, false, lab::Value::text(code)},
+                                       {"", {lab::SqlType::VarChar, 10}, false, lab::Value::text(code)}};
+        lab::BatchOutcome list = session->callProcedure("RptDayList_day_20180903", params);
+        ASSERT_TRUE(list.ok()) << code << ": " << list.error->message;
+        const int factor[] = {1, 0, 0, -1, 0};
+        int64_t balance = 0;
+        ledgerRows += list.statements.at(0).resultSets.at(0).rows.size();
+        for (const auto &r : list.statements.at(0).resultSets.at(0).rows) {
+            if (r[3].toText() == "zzzz")
+                balance -= r[15].toInt() + r[16].toInt();
+            else if (r[6].toText().find("임시매출") != std::string::npos)
+                balance += r[22].toInt() - r[16].toInt();
+            else
+                balance += factor[r[8].toInt()] * (r[20].toInt() + r[21].toInt() - r[16].toInt());
+        }
+        EXPECT_EQ(std::to_string(balance), first("select dbo.fncurAmountForClient('" + code + "','2099-12-31')")) << code;
+        ASSERT_TRUE(session->callProcedure("RptSpecList_customer", params).ok()) << code;
+    }
+    EXPECT_GT(ledgerRows, 20u);
+}
+
+}  // namespace
