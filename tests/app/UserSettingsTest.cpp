@@ -1,4 +1,5 @@
 // The per-user settings store and what the login dialog takes from it and leaves in it.
+#include "FakeSecretStore.h"
 #include "RecordingPrompter.h"
 
 #include "app/AppSettings.h"
@@ -18,33 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A secret store in memory; "absent" stands for a system without one.
-class FakeSecretStore : public SecretStore
-{
-public:
-    explicit FakeSecretStore(bool present) : m_present(present) {}
-    std::optional<QString> read(const QString &key) override
-    {
-        if (!m_present)
-            return std::nullopt;
-        return secrets.value(key);
-    }
-    bool write(const QString &key, const QString &value) override
-    {
-        if (!m_present)
-            return false;
-        if (value.isEmpty())
-            secrets.remove(key);
-        else
-            secrets.insert(key, value);
-        return true;
-    }
-    QHash<QString, QString> secrets;
-
-private:
-    bool m_present;
-};
 
 class LoginPreparation : public ::testing::Test
 {
