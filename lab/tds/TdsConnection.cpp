@@ -517,8 +517,17 @@ void TdsConnection::rpc(const std::vector<uint8_t> &message)
 
 bool TdsConnection::isUnknownSystemProcedure(const std::string &name) const
 {
+    // Catalogue and settings procedures the driver stack calls on its own; an empty
+    // answer satisfies it. The ones this server implements as RPCs are not among them.
     const std::string low = lower(name);
-    return (low.rfind("sp_", 0) == 0 || low.rfind("xp_", 0) == 0) && !m_config.engine->findProcedure(name);
+    if (low.rfind("sp_", 0) != 0 && low.rfind("xp_", 0) != 0)
+        return false;
+    if (low.rfind("sp_cursor", 0) == 0)
+        return false;
+    for (const char *handled : {"sp_executesql", "sp_prepare", "sp_prepexec", "sp_execute", "sp_unprepare"})
+        if (low == handled)
+            return false;
+    return !m_config.engine->findProcedure(name);
 }
 
 void TdsConnection::callRpc(const std::string &rawName, std::vector<Param> &params, TdsReply &reply)

@@ -74,6 +74,14 @@ void addTestProcedures(Engine &engine)
                                  rs.rows.push_back({Value::integer(i), Value::text("사진 인화 주문 " + std::to_string(i))});
                              ctx.addResultSet(rs);
                          }});
+    // one value, typed as asked: the column encoding on its own
+    engine.addProcedure({"TdsValue", {param("@Type", "varchar(30)"), param("@Value", "varchar(max)")},
+                         [](ProcedureContext &ctx) {
+                             ResultSet rs;
+                             rs.columns = {{"v", typeOf(ctx.arg(0).s.c_str()), true}};
+                             rs.rows = {{ctx.arg(1)}};
+                             ctx.addResultSet(rs);
+                         }});
     engine.addProcedure({"TdsTypes", {}, [](ProcedureContext &ctx) {
                              ResultSet rs;
                              for (const char *d : {"int", "varchar(20)", "nvarchar(20)", "float", "numeric(10,2)", "datetime",
@@ -194,13 +202,27 @@ public:
         return indicator == SQL_NULL_DATA ? std::u16string() : std::u16string(buffer, size_t(indicator) / 2);
     }
 
+    // The whole value, in as many pieces as it takes.
     std::string text(SQLUSMALLINT column)
     {
+        std::string out;
         char buffer[4096];
-        SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << stmtDiag();
-        return indicator == SQL_NULL_DATA ? std::string("<null>") : std::string(buffer, size_t(indicator));
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            EXPECT_TRUE(SQL_SUCCEEDED(rc)) << stmtDiag();
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            if (indicator == SQL_NULL_DATA)
+                return "<null>";
+            const bool partial = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer);
+            out.append(buffer, partial ? sizeof buffer - 1 : size_t(indicator));
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return out;
     }
 
     // Reads every row of the current result set as text.
@@ -388,6 +410,38 @@ TEST_F(TdsServerTest, ColumnTypesArriveAsSqlServerSendsThem)
         SQLDescribeColA(db.stmt(), SQLUSMALLINT(c + 1), colName, sizeof colName, &nameLength, &sqlType, &size, &digits, &nullable);
         EXPECT_EQ(sqlType, described[c].first) << "column " << c + 1;
         EXPECT_EQ(size, described[c].second) << "column " << c + 1;
+    }
+}
+
+TEST_F(TdsServerTest, ValuesConvertToTheirColumnsOrFailAsSqlServerDoes)
+{
+    Odbc db;
+    ASSERT_NO_FATAL_FAILURE(connect(db));
+    struct Case {
+        const char *type;
+        std::string value;
+        std::string expected;   // text read back, or the error number
+    };
+    const std::string longText(9000, 'x');
+    for (const Case &c : {Case{"numeric(10,2)", "-0.5", "-0.50"}, Case{"numeric(18,4)", "12.34565", "12.3457"},
+                          Case{"numeric(5,2)", "12345", "error 8115"}, Case{"tinyint", "300", "error 8115"},
+                          Case{"int", "abc", "error 245"}, Case{"datetime", "2018-02-30", "error 241"},
+                          Case{"datetime", "2018-09-03", "2018-09-03 00:00:00.000"},
+                          Case{"char(5)", "가", "가   "}, Case{"varchar(10)", "a😀b", "a?b"},
+                          Case{"nvarchar(10)", "a😀b", "a😀b"}, Case{"varchar(max)", longText, longText}}) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value.substr(0, 20));
+        const std::string sql = "{call TdsValue('" + std::string(c.type) + "', N'" + c.value + "')}";
+        const SQLRETURN rc = db.exec(sql.c_str());
+        if (c.expected.rfind("error ", 0) == 0) {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(std::to_string(diagnostics(SQL_HANDLE_STMT, db.stmt()).at(0).native), c.expected.substr(6));
+        } else {
+            ASSERT_EQ(rc, SQL_SUCCESS) << db.stmtDiag();
+            const auto rows = db.rows();
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][0], c.expected);
+        }
+        db.closeCursor();
     }
 }
 
