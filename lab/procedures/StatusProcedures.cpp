@@ -65,12 +65,12 @@ void acptSelectOneSub(ProcedureContext &ctx)
     const int64_t auid = ctx.arg(0).toInt();
     if (ctx.arg(1).toInt() == 1) {
         ctx.addResultSet(ctx.query(
-            "SELECT uid, OrgfileName AS Orgfilename, FileName AS filename FROM AcptFile WHERE AUID = ? ORDER BY uid",
+            "SELECT OrgfileName AS Orgfilename, FileName AS filename FROM AcptFile WHERE AUID = ? ORDER BY uid",
             {integer(auid)}));
         return;
     }
     ctx.addResultSet(ctx.query(
-        "SELECT d.UID AS UID, d.CategoryB AS CategoryB, d.CategoryC AS CategoryC,"
+        "SELECT d.CategoryB AS CategoryB, d.CategoryC AS CategoryC,"
         + std::string(kLineSpecNameSql) + " AS Specname,"
         " d.Qty AS Qty, d.Unitpr AS Unitpr, d.CotQty AS CotQty, d.CotUnitpr AS CotUnitpr, d.Amount AS Amount"
         " FROM AcptDetail d WHERE d.AUID = ? ORDER BY d.UID",

@@ -343,11 +343,10 @@ TEST_F(LabProcedures, StatusListFiltersAndShapesRows)
 TEST_F(LabProcedures, OrderDetailsAndWorkSheet)
 {
     EXPECT_EQ(rowsText(callOk("AcptSelectOneSub", {i(101), i(0)}).rows()),
-              "1|은염|유광|4x6|20|300|0|0|6000\n2|은염|유광|5x7|8|500|8|0|4000\n3|배송비|1||1|3000|0|0|3000");
+              "은염|유광|4x6|20|300|0|0|6000\n은염|유광|5x7|8|500|8|0|4000\n배송비|1||1|3000|0|0|3000");
     execRaw(*session, "INSERT INTO AcptFile (AUID, OrgfileName, FileName, Cotting, Paper) VALUES"
                       " (101, 'a.jpg', '0001_a.jpg', '유광코팅', '은염'), (101, 'b.jpg', '0001_b.jpg', '<없음>', '잉크젯')");
-    CallResult files = callOk("AcptSelectOneSub", {i(101), i(1)});
-    ASSERT_EQ(files.rows().rows.size(), 2u);
+    EXPECT_EQ(rowsText(callOk("AcptSelectOneSub", {i(101), i(1)}).rows()), "a.jpg|0001_a.jpg\nb.jpg|0001_b.jpg");
 
     CallResult sheet = callOk("orderStatus", {i(101)});
     ASSERT_EQ(sheet.rows().rows.size(), 3u);
@@ -502,7 +501,7 @@ TEST_F(LabTextCalls, ProceduresAndFunctionsAsTheClientSendsThem)
 {
     EXPECT_EQ(batch("getCategoryProperty 7"), "출력|0|0|0|0|0|0|0\n앨범|2|0|0|0|0|1|5");
     EXPECT_EQ(batch("ProcessSelect ''"), "1|접수|1\n2|작업|2\n3|출고|3");
-    EXPECT_EQ(batch("AcptSelectOneSub 106,0"), "9|은염|유광|5x7|12|500|0|0|6000");
+    EXPECT_EQ(batch("AcptSelectOneSub 106,0"), "은염|유광|5x7|12|500|0|0|6000");
     EXPECT_EQ(batch("[GetRealOrderSize] 106,''"), "");
     EXPECT_EQ(batch("select dbo.FNEstimateTime('2018-09-03 14:05:00',3)"), "2018-09-07");
     EXPECT_EQ(batch("select dbo.fncurAmountForClient('3010018','2018-09-03')"), "8350");
