@@ -90,20 +90,35 @@ QString AppSettings::webBaseUrl() const
     return u"http://"_s + SMSIP + u':' + QString::number(site.webPort);
 }
 
+// A connection-string value as it is, or in braces when it holds characters that would
+// otherwise end it or start another key (a password with ";" stays one password).
+static QString odbcValue(const QString &value)
+{
+    static const QRegularExpression special(u"[;{}=]|^\\s|\\s$"_s);
+    if (!value.contains(special))
+        return value;
+    QString escaped = value;
+    escaped.replace(u'}', u"}}"_s);
+    return u'{' + escaped + u'}';
+}
+
 QString AppSettings::buildMainConnectionString(const QString &host, const QString &port, const QString &password)
 {
-    return u"Driver={SQL Server};Server="_s + host + u',' + (port.isEmpty() ? QString::fromUtf16(DefaultDatabasePort) : port)
-        + u";Database=quillaro;UID=quillaro;PWD="_s + password + u';';
+    return u"Driver={SQL Server};Server="_s + odbcValue(host) + u','
+        + (port.isEmpty() ? QString::fromUtf16(DefaultDatabasePort) : odbcValue(port))
+        + u";Database=quillaro;UID=quillaro;PWD="_s + odbcValue(password) + u';';
 }
 
 QString AppSettings::buildPartnerAConnectionString(const QString &host, const QString &password)
 {
-    return u"Driver={SQL Server};Server="_s + host + u",10433;Database=Corvel;UID=Corvel;PWD="_s + password + u';';
+    return u"Driver={SQL Server};Server="_s + odbcValue(host) + u",10433;Database=Corvel;UID=Corvel;PWD="_s
+        + odbcValue(password) + u';';
 }
 
 QString AppSettings::buildPartnerBConnectionString(const QString &host, const QString &password)
 {
-    return u"Driver={SQL Server};Server="_s + host + u";Database=Zentra;UID=Zentra;PWD="_s + password + u';';
+    return u"Driver={SQL Server};Server="_s + odbcValue(host) + u";Database=Zentra;UID=Zentra;PWD="_s
+        + odbcValue(password) + u';';
 }
 
 QString AppSettings::tempFolderFrom(const QString &systemTempPath)

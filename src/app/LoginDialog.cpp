@@ -7,11 +7,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The password field shows "*" for each character, whatever the platform's style uses.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 LoginDialog::LoginDialog(AppContext &context, QWidget *parent)
     : QDialog(parent),
@@ -21,6 +39,7 @@ LoginDialog::LoginDialog(AppContext &context, QWidget *parent)
     setObjectName(u"LoginDialog"_s);
     setWindowTitle(u"System Login"_s);
     setModal(true);
+    setMinimumWidth(340);
 
     auto *prompt = new QLabel(u"사용자 이름을 선택한 후 비밀번호를      입력하여 주세요."_s, this);
     prompt->setWordWrap(true);
@@ -32,6 +51,9 @@ LoginDialog::LoginDialog(AppContext &context, QWidget *parent)
     m_password->setObjectName(u"passwordField"_s);
     m_password->setMaxLength(100);
     m_password->setEchoMode(QLineEdit::Password);
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(m_password);
+    m_password->setStyle(stars);
     m_password->installEventFilter(this);
 
     m_rememberId = new QCheckBox(u"사용자 ID저장"_s, this);

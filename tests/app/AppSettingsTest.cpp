@@ -34,6 +34,9 @@ TEST(ConnectionString, MainStringFromHostAndPort)
     };
     for (const Case &c : cases)
         EXPECT_EQ(AppSettings::buildMainConnectionString(c.host, c.port, u"quillaro-db"_s), c.expected) << c.host.toStdString();
+    // a password that would end the value goes in braces and stays one password
+    EXPECT_EQ(AppSettings::buildMainConnectionString(u"h"_s, {}, u"pa;ss"_s),
+              u"Driver={SQL Server};Server=h,10433;Database=quillaro;UID=quillaro;PWD={pa;ss};"_s);
 }
 
 TEST(ConnectionString, PartnerStrings)
