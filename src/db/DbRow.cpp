@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "db/OdbcInternals.h"
 
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -82,8 +83,12 @@ QString DbRow::text(int index) const
         return QString();
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (v.typeId() == QMetaType::Float)
-        return QString::number(v.toFloat(), 'g', QLocale::FloatingPointShortest);
+    if (v.typeId() == QMetaType::Float) {
+        // shortest text of the single-precision value (0.1, not 0.10000000149)
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v.toFloat());
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
     return v.toString();
 }
 
