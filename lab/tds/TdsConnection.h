@@ -53,8 +53,8 @@ private:
     void callRpc(const std::string &name, std::vector<Param> &params, TdsReply &reply);
     void callUserProcedure(const std::string &name, std::vector<Param> &params, TdsReply &reply);
     // Runs `statement` with `declarations` ("@P1 int, @P2 varchar(10) output") bound to
-    // `values`; replies as a procedure would. `handleParam` >= 0: the sp_prepexec handle
-    // parameter's index, answered as a return value.
+    // `values` (from index `firstValue` on); replies as a procedure would. `handle` >= 0:
+    // the new sp_prepexec handle, answered as a return value and forgotten on error.
     void executeParameterised(const std::string &statement, const std::string &declarations,
                               std::vector<Param> values, size_t firstValue, TdsReply &reply,
                               int32_t handle = -1);

@@ -131,7 +131,6 @@ void TdsReply::resultSet(const ResultSet &rs, uint8_t doneToken)
         writeTypeInfo(w, types[c]);
         w.bVarchar(rs.columns[c].name);
     }
-    const Value null;
     for (const auto &row : rs.rows) {
         bool anyNull = false;
         for (size_t c = 0; c < columnCount; ++c)

@@ -492,11 +492,6 @@ void writeTypeInfo(TdsWriter &w, const WireType &t)
     }
 }
 
-bool isNullOnWire(const Value &v)
-{
-    return v.isNull();
-}
-
 void writeValue(TdsWriter &w, const WireType &t, const Value &v)
 {
     const bool text = t.type == type::BigVarChar || t.type == type::BigChar || t.type == type::NVarChar

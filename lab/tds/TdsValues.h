@@ -37,7 +37,6 @@ struct WireType {
 // than its declaration widens the column rather than being cut).
 WireType wireTypeFor(const ColumnType &type, const std::vector<const Value *> &values);
 void writeTypeInfo(TdsWriter &w, const WireType &t);
-bool isNullOnWire(const Value &v);
 // Throws SqlError (as SQL Server numbers them) when `v` does not convert to the type.
 void writeValue(TdsWriter &w, const WireType &t, const Value &v);
 
