@@ -427,6 +427,12 @@ bool TdsConnection::login(const std::vector<uint8_t> &message)
         std::lock_guard lock(g_sessionMutex);
         m_session = m_config.engine->newSession();
     }
+    if (!m_session) {
+        reply.error(makeError(4060, "Cannot open database \"" + database + "\" requested by the login. The login failed.", 11));
+        reply.done(token::Done, done::Error);
+        sendMessage(reply.finish());
+        return false;
+    }
     reply.envChange(1, m_config.database, "master");
     reply.info(5701, "Changed database context to '" + m_config.database + "'.", 2);
     reply.envChangeBytes(7, std::vector<uint8_t>(std::begin(kKoreanCollation), std::end(kKoreanCollation)), {});
