@@ -98,14 +98,14 @@ std::vector<PickerItem> pickerItems(sqlite3 *db, const std::string &a, const std
         return items;
     }
 
-    // Sizes of the value; sizes offered for any value of the kind when it has none of its own.
-    for (const char *valueCondition : {"CategoryC = ?", "CategoryC = ''"}) {
+    // Sizes of the value; an empty kind or value in CategorySpec stands for any, and the
+    // closest match wins.
+    for (const char *match : {"CategoryB = ?2 AND CategoryC = ?3", "CategoryB = ?2 AND CategoryC = ''",
+                              "CategoryB = '' AND CategoryC IN (?3, '')"}) {
         WebQuery query(db, std::string("SELECT SpecCode, SpecName, LocalImagePath FROM CategorySpec"
-                                       " WHERE CategoryA = ? AND CategoryB = ? AND ") + valueCondition
+                                       " WHERE CategoryA = ?1 AND ") + match
                                + " AND used = 1 AND tmpused = 1 ORDER BY seq, UID");
-        query.bind(a).bind(b);
-        if (std::string_view(valueCondition).find('?') != std::string_view::npos)
-            query.bind(c);
+        query.bind(a).bind(b).bind(c);
         while (query.next())
             items.push_back({query.text(0), query.text(1), pictureName(a, b, c, query.text(1), query.text(2), "svg")});
         if (!items.empty())
@@ -210,13 +210,21 @@ void prepareDemoPictures(WebSite &site)
         WebQuery rows(db, "SELECT CategoryA, CategoryB, CategoryC, SpecName, LocalImagePath FROM CategorySpec"
                           " WHERE trim(ifnull(LocalImagePath, '')) <> ''");
         while (rows.next()) {
-            const std::string a = rows.text(0), b = rows.text(1), c = rows.text(2), spec = rows.text(3);
+            const std::string a = rows.text(0), b = rows.text(1), c = rows.text(2), sizeName = rows.text(3);
+            // The client names a size's picture after the first option row's kind and value;
+            // a size offered for any kind or value gets one per value.
+            std::string kind = b;
+            if (kind.empty()) {
+                const auto first = distinctValues(db, "SELECT CategoryB FROM Category WHERE CategoryA = ?"
+                                                      " AND CategoryB <> '' AND noVisibleB = 0 ORDER BY seqb, UID LIMIT 1", {a});
+                kind = first.empty() ? std::string() : first.front();
+            }
             std::vector<std::string> values{c};
-            if (c.empty() && !b.empty())   // a size offered under every value of the kind
+            if (c.empty() && !kind.empty())
                 values = distinctValues(db, "SELECT DISTINCT CategoryC FROM Category WHERE CategoryA = ?"
-                                            " AND CategoryB = ? AND CategoryC <> ''", {a, b});
+                                            " AND CategoryB = ? AND CategoryC <> ''", {a, kind});
             for (const std::string &value : values)
-                pictures.add(pictureName(a, b, value, spec, rows.text(4)), {a, b, value, spec});
+                pictures.add(pictureName(a, kind, value, sizeName, rows.text(4)), {a, kind, value, sizeName});
         }
     }
     const auto groups = distinctValues(db, "SELECT DISTINCT CategoryA FROM Category WHERE ifnull(ImageBoard, 0) <> 0", {});

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace lab;
@@ -263,17 +264,35 @@ TEST_F(WebServerTest, ImageListOffersTheItemsOfAKindAsImage1ToImage6)
     }
     EXPECT_EQ(html.find("name=\"image" + std::to_string(shown + 1) + "\""), std::string::npos);
 
-    // Under a chosen value the items are its sizes, titled with their spec codes.
-    const auto specs = rows(*s_engine, "SELECT SpecCode, CategoryB, CategoryC FROM CategorySpec WHERE CategoryA = '" + a
-                                       + "' AND CategoryB <> '' AND CategoryC <> '' AND used = 1 AND tmpused = 1"
-                                       " ORDER BY seq, UID");
-    if (!specs.empty()) {
-        const std::string sizes = page("/imagelist.asp?CATEGORYA=" + encode(a) + "&categoryB=" + encode(specs[0][1])
-                                       + "%20&categoryc=" + encode(specs[0][2]) + "&adscode=");
-        const size_t at = sizes.find("name=\"image1\"");
-        ASSERT_NE(at, std::string::npos) << sizes;
-        EXPECT_NE(sizes.find("title=\"" + specs[0][0] + "\"", at), std::string::npos);
+    // Under a chosen value the items are its sizes, titled with their SpecCode; a size
+    // stored for any kind and value is offered under every value.
+    const auto sizes = rows(*s_engine, "SELECT s.SpecCode, s.CategoryA, s.CategoryB, s.CategoryC,"
+                                       " (SELECT v.CategoryB || '|' || v.CategoryC FROM Category v WHERE v.CategoryA = s.CategoryA"
+                                       "  AND v.CategoryC <> '' ORDER BY v.seqb, v.seqc LIMIT 1)"
+                                       " FROM CategorySpec s WHERE s.used = 1 AND s.tmpused = 1"
+                                       " AND ((s.CategoryB <> '' AND s.CategoryC <> '') OR (s.CategoryB = '' AND s.CategoryC = ''))"
+                                       " ORDER BY s.CategoryB = '', s.seq, s.UID");
+    ASSERT_FALSE(sizes.empty());
+    bool wildcard = false;
+    std::set<std::string> asked;   // the first size of each value is on the first page
+    for (const auto &size : sizes) {
+        std::string kind = size[2], value = size[3];
+        if (kind.empty()) {
+            if (wildcard || size[4].empty())
+                continue;
+            kind = size[4].substr(0, size[4].find('|'));
+            value = size[4].substr(size[4].find('|') + 1);
+        }
+        if (!asked.insert(size[1] + "|" + kind + "|" + value).second)
+            continue;
+        wildcard = wildcard || size[2].empty();
+        const std::string sizesPage = page("/imagelist.asp?CATEGORYA=" + encode(size[1]) + "&categoryB=" + encode(kind)
+                                       + "%20&categoryc=" + encode(value) + "&adscode=");
+        const size_t first = sizesPage.find("name=\"image1\"");
+        ASSERT_NE(first, std::string::npos) << sizesPage;
+        EXPECT_EQ(sizesPage.find("title=", first), sizesPage.find("title=\"" + size[0] + "\"")) << size[0];
     }
+    EXPECT_TRUE(wildcard);
 
     const std::string none = page("/imagelist.asp?categorya=없는그룹&categoryb=없는종류 &categoryC=&Adscode=");
     EXPECT_EQ(none.find("name=\"image1\""), std::string::npos);
