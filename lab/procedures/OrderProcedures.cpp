@@ -42,26 +42,18 @@ void maxSeqno(ProcedureContext &ctx)
     ctx.setOutput(2, text(serialText(next)));
 }
 
-enum AcptParam {
-    pUID, pAdsCode, pOldUID, pDoc, pSendDate, pEndDate, pFileCount, pPkgCount, pTotalByte, pAcptType, pOrderType,
-    pCurStatus, pAcptDate, pAcptID, pDeliveryMethod, pOrderName, pOrderZip, pOrderAddr1, pOrderAddr2, pOrderTel,
-    pUserMemo, pNeedTime, pCFolder, pOrderDC, pID, pReturnSerial, pSetAlbumUID, pDelivery
-};
+// AcptUpdate_TMP: 0 UID, 1 AdsCode, 12 AcptDate, 13 AcptID, 24 ID out, 25 ReturnSerial out;
+// the others are header columns.
+constexpr size_t kIdOut = 24, kSerialOut = 25;
 
 void acptUpdate(ProcedureContext &ctx)
 {
-    const auto arg = [&](AcptParam p) { return ctx.arg(p); };
-    const std::vector<Value> header{
-        integer(arg(pOldUID).toInt()),   text(arg(pDoc).toText()),        text(arg(pSendDate).toText()),
-        text(arg(pEndDate).toText()),    integer(arg(pFileCount).toInt()), integer(arg(pPkgCount).toInt()),
-        integer(arg(pTotalByte).toInt()), integer(arg(pAcptType).toInt()), text(arg(pOrderType).toText()),
-        integer(arg(pCurStatus).toInt()), integer(arg(pDeliveryMethod).toInt()), text(arg(pOrderName).toText()),
-        text(arg(pOrderZip).toText()),   text(arg(pOrderAddr1).toText()), text(arg(pOrderAddr2).toText()),
-        text(arg(pOrderTel).toText()),   text(arg(pUserMemo).toText()),   text(arg(pNeedTime).toText()),
-        text(arg(pCFolder).toText()),    integer(arg(pOrderDC).toInt()),  integer(arg(pSetAlbumUID).toInt()),
-        integer(arg(pDelivery).toInt())};
+    // Old_UID .. curStatus, DeliveryMethod .. OrderDC, SetAlbumUID, Delivery
+    std::vector<Value> header = inputs(ctx, 2, 11);
+    append(header, inputs(ctx, 14, 23));
+    append(header, inputs(ctx, 26, 27));
 
-    const int64_t uid = arg(pUID).toInt();
+    const int64_t uid = ctx.arg(0).toInt();
     if (uid > 0) {  // correction of a registered order's header
         requireOrder(ctx, uid);
         std::vector<Value> binds = header;
@@ -71,22 +63,22 @@ void acptUpdate(ProcedureContext &ctx)
                  " OrderZip = ?, OrderAddr1 = ?, OrderAddr2 = ?, OrderTel = ?, UserMemo = ?, NeedTime = ?, CFolder = ?,"
                  " OrderDC = ?, SetAlbumUID = ?, Delivery = ? WHERE AUID = ?",
                  binds);
-        ctx.setOutput(pID, integer(uid));
-        ctx.setOutput(pReturnSerial, ctx.scalar("SELECT Aserial FROM Acpt WHERE AUID = ?", {integer(uid)}));
+        ctx.setOutput(kIdOut, integer(uid));
+        ctx.setOutput(kSerialOut, ctx.scalar("SELECT Aserial FROM Acpt WHERE AUID = ?", {integer(uid)}));
         return;
     }
 
-    const std::string acptId = arg(pAcptID).toText();
+    const std::string acptId = ctx.arg(13).toText();
     const Db db(ctx.db());
     const auto customer = customerByCode(db, acptId);
     if (!customer)
         ctx.raise("등록되지 않은 거래처코드 입니다.(" + acptId + ")");
-    std::string day = arg(pAcptDate).toText();
+    std::string day = ctx.arg(12).toText();
     if (day.empty())
         day = ctx.today();
 
     // The serial read before the upload is kept unless another order took it meanwhile.
-    const std::string adsCode = arg(pAdsCode).toText();
+    const std::string adsCode = ctx.arg(1).toText();
     std::string serial = adsCode.size() >= 4 ? adsCode.substr(adsCode.size() - 4) : std::string();
     const bool taken = !isInteger(serial)
         || !ctx.scalar("SELECT 1 FROM Acpt WHERE AcptID = ? AND AcptDate = ? AND Aserial = ?",
@@ -100,7 +92,7 @@ void acptUpdate(ProcedureContext &ctx)
     }
 
     std::vector<Value> binds{integer(customer->uid), text(acptId), text(serial), text(day)};
-    binds.insert(binds.end(), header.begin(), header.end());
+    append(binds, header);
     ctx.exec("INSERT INTO Acpt (CustomerUID, AcptID, Aserial, AcptDate, Old_UID, Doc, SendDate, EndDate, FileCount,"
              " PkgCount, TotalByte, AcptType, OrderType, curStatus, DeliveryMethod, OrderName, OrderZip, OrderAddr1,"
              " OrderAddr2, OrderTel, UserMemo, NeedTime, CFolder, OrderDC, SetAlbumUID, Delivery,"
@@ -108,8 +100,8 @@ void acptUpdate(ProcedureContext &ctx)
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
              " NULL, NULL, 0, 0, 0, 0, 0, 0)",
              binds);
-    ctx.setOutput(pID, integer(ctx.lastInsertId()));
-    ctx.setOutput(pReturnSerial, text(serial));
+    ctx.setOutput(kIdOut, integer(ctx.lastInsertId()));
+    ctx.setOutput(kSerialOut, text(serial));
 }
 
 void acptSubInsert(ProcedureContext &ctx)
@@ -127,13 +119,7 @@ void acptFileInsert(ProcedureContext &ctx)
     ctx.exec("INSERT INTO AcptFile (AUID, OrgfileName, FileName, FileByte, SpecCode, Qty, ImageFull, Grossy, Border,"
              " Cotting, Edit, Reprint, ReprintCode, Doc, noneSpecSizeH, noneSpecSizeV, noneSpecSizeInchCm, FullPath,"
              " DPI, Paper) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {integer(auid), text(ctx.arg(1).toText()), text(ctx.arg(2).toText()), integer(ctx.arg(3).toInt()),
-              text(ctx.arg(4).toText()), integer(ctx.arg(5).toInt()), integer(ctx.arg(6).toInt()),
-              integer(ctx.arg(7).toInt()), integer(ctx.arg(8).toInt()), text(ctx.arg(9).toText()),
-              text(ctx.arg(10).toText()), integer(ctx.arg(11).toInt()), text(ctx.arg(12).toText()),
-              text(ctx.arg(13).toText()), real(ctx.arg(14).toDouble()), real(ctx.arg(15).toDouble()),
-              integer(ctx.arg(16).toInt()), text(ctx.arg(17).toText()), integer(ctx.arg(18).toInt()),
-              text(ctx.arg(19).toText())});
+             inputs(ctx, 0, 19));
 }
 
 // The size line names its spec by name; other lines by code. A spec with a per-page item
@@ -159,16 +145,13 @@ void acptDetailInsert(ProcedureContext &ctx)
     requireOrder(ctx, auid);
     const std::string group = ctx.arg(1).toText(), kind = ctx.arg(2).toText(), value = ctx.arg(3).toText();
     const std::string code = ctx.arg(4).toText();
+    std::vector<Value> binds = inputs(ctx, 0, 4);
+    binds.push_back(specUidOfLine(ctx, group, kind, value, code));
+    append(binds, inputs(ctx, 5, 18));
     ctx.exec("INSERT INTO AcptDetail (AUID, CategoryA, CategoryB, CategoryC, Speccode, SpecUID, noneSpecSizeInchCm,"
              " noneSpecSizeH, noneSpecSizeV, Amount, Qty, Unitpr, UnitprB, CotKind, CotQty, CotUnitpr, CotUnitprB,"
              " EditKind, EditUnitpr, EditUnitprB) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {integer(auid), text(group), text(kind), text(value), text(code),
-              specUidOfLine(ctx, group, kind, value, code), integer(ctx.arg(5).toInt()),
-              real(ctx.arg(6).toDouble()), real(ctx.arg(7).toDouble()), integer(ctx.arg(8).toInt()),
-              integer(ctx.arg(9).toInt()), integer(ctx.arg(10).toInt()), integer(ctx.arg(11).toInt()),
-              text(ctx.arg(12).toText()), integer(ctx.arg(13).toInt()), integer(ctx.arg(14).toInt()),
-              integer(ctx.arg(15).toInt()), text(ctx.arg(16).toText()), integer(ctx.arg(17).toInt()),
-              integer(ctx.arg(18).toInt())});
+             binds);
 }
 
 void createProcessNo(ProcedureContext &ctx)

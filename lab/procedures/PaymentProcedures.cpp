@@ -11,11 +11,7 @@ const char *const kDeliveryLine = "배송비";
 
 void settleInfoInsert(ProcedureContext &ctx)
 {
-    std::vector<Value> binds{integer(ctx.arg(0).toInt()), integer(ctx.arg(1).toInt()), integer(ctx.arg(2).toInt()),
-                             integer(ctx.arg(3).toInt())};
-    for (size_t i = 4; i <= 10; ++i)  // PayMethod, ReturnID, ReturnInfo1..5
-        binds.push_back(text(ctx.arg(i).toText()));
-    binds.push_back(integer(ctx.arg(11).toInt()));
+    std::vector<Value> binds = inputs(ctx, 0, 11);  // AUID .. PaymentErrorUID
     binds.push_back(text(ctx.now()));
     ctx.exec("INSERT INTO acptSettleINFO (auid, Amount, DC, SettleAmount, PayMethod, ReturnID, ReturnInfo1, ReturnInfo2,"
              " ReturnInfo3, ReturnInfo4, ReturnInfo5, PaymentErrorUID, InputDate)"
@@ -24,31 +20,20 @@ void settleInfoInsert(ProcedureContext &ctx)
     ctx.setOutput(12, integer(ctx.lastInsertId()));
 }
 
-enum IncomeParam {
-    iUID, iIDate, iAreacode, iCustomerCode, iIncome, iDC, iOldIDate, iOldAreacode, iOldCustomerCode, iOldIncome,
-    iIncomeType, iDataFlag, iSettlementUID, iDoc, iPaymentErrorUID, iUserID, iCurStatus
-};
-
+// IncomeUpdate_20150124: 0 UID, 1 IDate, 2 areacode, 3 CustomerCode, 4 Income, 5 DC,
+// 6..9 the old values (not kept), 10 IncomeType .. 16 curStatus.
 void incomeUpdate(ProcedureContext &ctx)
 {
-    const auto arg = [&](IncomeParam p) { return ctx.arg(p); };
-    std::string day = arg(iIDate).toText();
+    std::string day = ctx.arg(1).toText();
     if (day.empty())
         day = ctx.today();
-    std::vector<Value> binds{text(day),
-                             text(arg(iAreacode).toText()),
-                             text(arg(iCustomerCode).toText()),
-                             integer(roundHalfEven(arg(iIncome).toDouble())),
-                             integer(roundHalfEven(arg(iDC).toDouble())),
-                             integer(arg(iIncomeType).toInt()),
-                             integer(arg(iDataFlag).toInt()),
-                             integer(arg(iSettlementUID).toInt()),
-                             text(arg(iDoc).toText()),
-                             integer(arg(iPaymentErrorUID).toInt()),
-                             text(arg(iUserID).toText()),
-                             integer(arg(iCurStatus).toInt())};
+    std::vector<Value> binds{text(day)};
+    append(binds, inputs(ctx, 2, 3));
+    binds.push_back(integer(roundHalfEven(ctx.arg(4).toDouble())));  // money is whole won
+    binds.push_back(integer(roundHalfEven(ctx.arg(5).toDouble())));
+    append(binds, inputs(ctx, 10, 16));
 
-    const int64_t uid = arg(iUID).toInt();
+    const int64_t uid = ctx.arg(0).toInt();
     if (uid > 0) {  // a correction of a booked income row
         binds.push_back(integer(uid));
         if (ctx.exec("UPDATE Income SET IDate = ?, areacode = ?, CustomerCode = ?, Income = ?, DC = ?, IncomeType = ?,"
@@ -151,12 +136,9 @@ void prePaymentInsert(ProcedureContext &ctx)
         day = now.substr(0, 10);
     const int64_t addPoint = ctx.arg(2).toInt();
 
-    std::vector<Value> binds{integer(customerUid), integer(ctx.arg(1).toInt()), integer(addPoint)};
-    for (size_t i = 3; i <= 8; ++i)  // ReturnID, ReturnInfo1..5
-        binds.push_back(text(ctx.arg(i).toText()));
-    binds.push_back(integer(ctx.arg(9).toInt()));
+    std::vector<Value> binds = inputs(ctx, 0, 9);  // CustomerUID .. PointFlag
     binds.push_back(text(day));
-    binds.push_back(integer(ctx.arg(11).toInt()));
+    append(binds, inputs(ctx, 11, 11));
     binds.push_back(text(now));
     // Money that buys points is no income: the balance of orders does not change.
     ctx.exec("INSERT INTO PrePayment (CustomerUID, Amount, AddPoint, ReturnID, ReturnInfo1, ReturnInfo2, ReturnInfo3,"

@@ -165,6 +165,28 @@ Param outParam(const std::string &name, ColumnType type)
     return Param{name, type, true, Value::null()};
 }
 
+std::vector<Value> inputs(ProcedureContext &ctx, size_t first, size_t last)
+{
+    std::vector<Value> values;
+    for (size_t i = first; i <= last && i < ctx.params().size(); ++i) {
+        const Param &p = ctx.params()[i];
+        if (!p.value.isNull())
+            values.push_back(p.value);
+        else if (p.type.isText())
+            values.push_back(Value::text(""));
+        else if (p.type.type == SqlType::Float || p.type.type == SqlType::Real || p.type.type == SqlType::Numeric)
+            values.push_back(Value::real(0));
+        else
+            values.push_back(Value::integer(0));
+    }
+    return values;
+}
+
+void append(std::vector<Value> &to, const std::vector<Value> &more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
 ResultBuilder &ResultBuilder::column(const std::string &name, ColumnType type, bool nullable)
 {
     m_set.columns.push_back(Column{name, type, nullable});

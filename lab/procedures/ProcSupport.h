@@ -40,6 +40,11 @@ ColumnType charType(int length);
 Param inParam(const std::string &name, ColumnType type);
 Param outParam(const std::string &name, ColumnType type);
 
+// Input values [first, last] in declaration order, as the engine converted them to their
+// declared types; NULL becomes the type's empty value (0 or '').
+std::vector<Value> inputs(ProcedureContext &ctx, size_t first, size_t last);
+void append(std::vector<Value> &to, const std::vector<Value> &more);
+
 // Builds a result set with declared columns; values are coerced to the column's kind
 // (NULL stays NULL).
 class ResultBuilder {
