@@ -33,9 +33,17 @@ inline void useTestOdbcDriverConfig()
     if (dir)
         return;
     dir = new QTemporaryDir;
+    QByteArray driver = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
+                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
+        if (QFile::exists(QString::fromLatin1(candidate))) {
+            driver = candidate;
+            break;
+        }
+    }
     QFile ini(dir->filePath(QStringLiteral("odbcinst.ini")));
     if (ini.open(QIODevice::WriteOnly)) {
-        ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n");
+        ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
         ini.close();
     }
     qputenv("ODBCSYSINI", QFile::encodeName(dir->path()));
