@@ -558,7 +558,10 @@ TEST_F(LabDemoProcedures, TextCallsRunOnTheDemoLab)
                                     "getCategorySpecItemAll '액자',''", "AcptSelectOneSub " + auid + ",0",
                                     "AcptSelectOneSub " + auid + ",1", "orderStatus " + auid,
                                     "[GetRealOrderSize] " + auid + ",''", "[GetRealOrderSize] " + auid + ",'인디고'",
-                                    "uClientDownloadSub '1'", "select dbo.FNGetIndigoUP(" + auid + ")",
+                                    "uClientDownloadSub '1'", "updateClientDownTransferSub 1",
+                                    "updateClientTransferMain '1'", "CreateProcessNo " + auid,
+                                    "printing_status " + auid + ",'3010018'", "UpdateFavorite " + auid + ",1",
+                                    "select dbo.FNGetIndigoUP(" + auid + ")",
                                     "select dbo.FNRamountChk('3020016','2018-08-31','2018-09-15')",
                                     "select a.UID,A.UDate,dbo.ConcatenateColsUpfile(a.UID) Filename,a.Doc,"
                                     "(select sum(fsize) from uploadTBLSub where PUID=a.UID) FileSize from uploadTBL a "
