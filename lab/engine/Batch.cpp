@@ -257,6 +257,8 @@ private:
     {
         beginImplicitTransaction();
         const ProcedureDef *def = m_session.engine().findProcedure(st.procedure);
+        if (!def)
+            throw makeError(2812, "Could not find stored procedure '" + st.procedure + "'.");
         std::vector<Param> args;
         std::vector<bool> useDefault;
         for (const auto &a : st.args) {
@@ -267,7 +269,7 @@ private:
                 auto it = m_state.variables.find(a.variable);
                 if (it != m_state.variables.end()) {
                     p.value = it->second.value;
-                } else if (!a.output || !def) {
+                } else if (!a.output) {
                     throw makeError(137, "Must declare the scalar variable \"" + a.variable + "\".");
                 }
             }
