@@ -470,55 +470,83 @@ StatementCache::~StatementCache()
 void StatementCache::clear()
 {
     for (auto &entry : m_map)
-        sqlite3_finalize(entry.second.first);
+        sqlite3_finalize(entry.second.stmt);
     m_map.clear();
     m_order.clear();
+    m_sqlOf.clear();
 }
 
-sqlite3_stmt *StatementCache::acquire(sqlite3 *db, const std::string &sql, SessionState &state)
+namespace {
+
+sqlite3_stmt *prepareText(sqlite3 *db, const std::string &sql, SessionState &state, unsigned flags)
 {
-    auto it = m_map.find(sql);
-    if (it != m_map.end()) {
-        m_order.splice(m_order.begin(), m_order, it->second.second);
-        return it->second.first;
-    }
     sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                nullptr);
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), flags, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         state.fail(rc);
     }
     if (!stmt)
         throw makeError(102, "Incorrect syntax near ''.");
-    m_order.push_front(sql);
-    m_map.emplace(sql, std::make_pair(stmt, m_order.begin()));
-    while (m_map.size() > m_capacity) {
-        const std::string &victim = m_order.back();
-        auto v = m_map.find(victim);
-        if (v != m_map.end()) {
-            if (sqlite3_stmt_busy(v->second.first)) {
-                // still stepping somewhere up the stack: keep it, drop nothing this time
-                break;
-            }
-            sqlite3_finalize(v->second.first);
-            m_map.erase(v);
-        }
-        m_order.pop_back();
-    }
     return stmt;
+}
+
+}  // namespace
+
+StatementUse StatementCache::checkOut(sqlite3 *db, const std::string &sql, SessionState &state)
+{
+    auto it = m_map.find(sql);
+    if (it != m_map.end()) {
+        if (it->second.inUse)   // running further up (a function reading while a select steps)
+            return StatementUse(prepareText(db, sql, state, 0), nullptr);
+        m_order.splice(m_order.begin(), m_order, it->second.position);
+        it->second.inUse = true;
+        return StatementUse(it->second.stmt, this);
+    }
+    sqlite3_stmt *stmt = prepareText(db, sql, state, SQLITE_PREPARE_PERSISTENT);
+    m_order.push_front(sql);
+    Entry entry;
+    entry.stmt = stmt;
+    entry.inUse = true;
+    entry.position = m_order.begin();
+    m_map.emplace(sql, entry);
+    m_sqlOf.emplace(stmt, sql);
+    // drop the least recently used statements that nobody holds
+    for (auto victim = std::prev(m_order.end()); m_map.size() > m_capacity && victim != m_order.begin();) {
+        auto v = m_map.find(*victim);
+        auto prev = std::prev(victim);
+        if (v != m_map.end() && !v->second.inUse) {
+            sqlite3_finalize(v->second.stmt);
+            m_sqlOf.erase(v->second.stmt);
+            m_map.erase(v);
+            m_order.erase(victim);
+        }
+        victim = prev;
+    }
+    return StatementUse(stmt, this);
+}
+
+void StatementCache::checkIn(sqlite3_stmt *stmt)
+{
+    auto it = m_sqlOf.find(stmt);
+    if (it == m_sqlOf.end())
+        return;
+    auto entry = m_map.find(it->second);
+    if (entry != m_map.end())
+        entry->second.inUse = false;
 }
 
 StatementUse::~StatementUse()
 {
     if (!m_stmt)
         return;
-    if (m_owned) {
+    if (!m_cache) {
         sqlite3_finalize(m_stmt);
-    } else {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        return;
     }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_cache->checkIn(m_stmt);
 }
 
 // ---------------------------------------------------------------- session state
@@ -535,19 +563,8 @@ Engine &SessionState::engine() const
 
 StatementUse SessionState::prepare(const std::string &sql, const std::vector<Value> &binds)
 {
-    sqlite3_stmt *stmt = cache.acquire(db(), sql, *this);
-    bool owned = false;
-    if (sqlite3_stmt_busy(stmt)) {
-        // The cached one is running further up (a function reading while a select steps).
-        stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            fail(rc);
-        }
-        owned = true;
-    }
-    StatementUse use(stmt, owned);
+    StatementUse use = cache.checkOut(db(), sql, *this);
+    sqlite3_stmt *stmt = use.get();
     int count = sqlite3_bind_parameter_count(stmt);
     for (size_t i = 0; i < binds.size() && static_cast<int>(i) < count; ++i)
         bindValue(stmt, static_cast<int>(i) + 1, binds[i]);
@@ -754,6 +771,11 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
     if (ec)
         return fail("cannot create " + options.root + ": " + ec.message());
 
+    if (!options.fixedNow.empty()) {
+        std::string normalized;
+        if (!parseDateTime(options.fixedNow, normalized))
+            return fail("the clock must read 'yyyy-mm-dd hh:mi:ss', not '" + options.fixedNow + "'");
+    }
     std::unique_ptr<Engine> engine(new Engine());
     engine->m_path = (std::filesystem::path(options.root) / "lab.db").string();
     engine->m_fixedNow = options.fixedNow;

@@ -22,35 +22,45 @@ std::string asciiLower(std::string s);
 // Number of characters of UTF-8 text.
 size_t utf8Length(const std::string &s);
 
-// Prepared statements of one connection, least recently used dropped first.
-class StatementCache {
-public:
-    explicit StatementCache(size_t capacity = 256) : m_capacity(capacity) {}
-    ~StatementCache();
-    // Returns a reset statement; the caller resets it again when done (StatementUse does).
-    // Throws SqlError when the text does not prepare.
-    sqlite3_stmt *acquire(sqlite3 *db, const std::string &sql, struct SessionState &state);
-    void clear();
+class StatementCache;
 
-private:
-    size_t m_capacity;
-    std::list<std::string> m_order;
-    std::unordered_map<std::string, std::pair<sqlite3_stmt *, std::list<std::string>::iterator>> m_map;
-};
-
-// Resets a statement from the cache (or finalizes a private one) when it goes out of scope.
+// A prepared statement checked out of the cache (reset and handed back when it goes out of
+// scope), or a private one (finalized) when the cached one is already in use up the stack.
 class StatementUse {
 public:
-    StatementUse(sqlite3_stmt *stmt, bool owned) : m_stmt(stmt), m_owned(owned) {}
+    StatementUse(sqlite3_stmt *stmt, StatementCache *cache) : m_stmt(stmt), m_cache(cache) {}
     StatementUse(const StatementUse &) = delete;
     StatementUse &operator=(const StatementUse &) = delete;
-    StatementUse(StatementUse &&other) noexcept : m_stmt(other.m_stmt), m_owned(other.m_owned) { other.m_stmt = nullptr; }
+    StatementUse(StatementUse &&other) noexcept : m_stmt(other.m_stmt), m_cache(other.m_cache) { other.m_stmt = nullptr; }
     ~StatementUse();
     sqlite3_stmt *get() const { return m_stmt; }
 
 private:
     sqlite3_stmt *m_stmt;
-    bool m_owned;
+    StatementCache *m_cache;   // null: private statement
+};
+
+// Prepared statements of one connection, least recently used dropped first.
+class StatementCache {
+public:
+    explicit StatementCache(size_t capacity = 256) : m_capacity(capacity) {}
+    ~StatementCache();
+    // Throws SqlError when the text does not prepare.
+    StatementUse checkOut(sqlite3 *db, const std::string &sql, struct SessionState &state);
+    void clear();
+
+private:
+    friend class StatementUse;
+    void checkIn(sqlite3_stmt *stmt);
+    struct Entry {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+        std::list<std::string>::iterator position;
+    };
+    size_t m_capacity;
+    std::list<std::string> m_order;
+    std::unordered_map<std::string, Entry> m_map;
+    std::unordered_map<sqlite3_stmt *, std::string> m_sqlOf;
 };
 
 struct FunctionBinding {

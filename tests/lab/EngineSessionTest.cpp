@@ -117,6 +117,14 @@ TEST(EngineOpenTest, ClockIsFixedWhenAsked)
     labtest::TempLabRoot root;
     auto engine = labtest::openEngine(root.path(), false, "2018-09-03 10:20:30");
     EXPECT_EQ(engine->now(), "2018-09-03 10:20:30");
+    engine.reset();
+
+    Engine::Options options;
+    options.root = root.path();
+    options.fixedNow = "03.09.2018";
+    std::string error;
+    EXPECT_FALSE(Engine::open(options, &error));
+    EXPECT_NE(error.find("03.09.2018"), std::string::npos);
 }
 
 TEST_F(EngineSessionTest, CollationIgnoresCaseAndTrailingBlanks)

@@ -623,4 +623,8 @@ TEST_F(EngineTranslatorTest, TranslationsAreReusedAcrossSessions)
                            .statements[0]
                            .resultSets[0]),
               "base301");
+    // more distinct texts than the caches hold: old ones are dropped and prepared again
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(rows("select " + std::to_string(i) + " + UID from customer where UID = 1"), std::to_string(i + 1));
+    EXPECT_EQ(rows("select 0 + UID from customer where UID = 1"), "1");
 }
