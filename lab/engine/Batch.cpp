@@ -158,7 +158,7 @@ private:
             } else if (name == ":sys_trancount") {
                 v = Value::integer(m_session.transactionCount());
             } else {
-                v = variable(name).value;
+                v = variable(variableOfParameter(name)).value;
             }
             bindValue(stmt, i, v);
         }
@@ -326,6 +326,10 @@ BatchOutcome Session::executeBatch(const std::string &tsql, const std::vector<Pa
             batch = translateBatch(tsql, m_engine);
         } catch (const SqlError &e) {
             outcome.error = e;
+            return outcome;
+        } catch (const std::exception &) {
+            // e.g. a number too large for its place (a type length, a CONVERT style)
+            outcome.error = makeError(102, "Incorrect syntax near the number.");
             return outcome;
         }
         m_engine.m_cache->store(tsql, batch);

@@ -402,69 +402,103 @@ std::string styledDate(const std::string &text, int style)
 // ---------------------------------------------------------------- LIKE
 
 // SQL Server patterns: % any run, _ one character, [abc] [a-z] [^abc] sets; letters match
-// regardless of case.
-bool likeMatch(const std::vector<uint32_t> &v, size_t vi, const std::vector<uint32_t> &p, size_t pi, int64_t escape)
+// regardless of case. Each element but % matches exactly one character, so a greedy match
+// that backs up to the last % is complete and takes at most value × pattern steps.
+struct LikeElement {
+    enum class Kind { Literal, One, Any, Set } kind = Kind::Literal;
+    uint32_t c = 0;
+    bool negate = false;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+};
+
+uint32_t foldCode(uint32_t c)
 {
-    auto fold = [](uint32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-    while (pi < p.size()) {
-        uint32_t c = p[pi];
-        if (escape >= 0 && c == static_cast<uint32_t>(escape) && pi + 1 < p.size()) {
-            if (vi >= v.size() || fold(v[vi]) != fold(p[pi + 1]))
-                return false;
-            ++vi;
-            pi += 2;
-            continue;
-        }
-        if (c == '%') {
-            while (pi < p.size() && p[pi] == '%')
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (size_t k = vi; k <= v.size(); ++k)
-                if (likeMatch(v, k, p, pi, escape))
-                    return true;
-            return false;
-        }
-        if (vi >= v.size())
-            return false;
-        if (c == '_') {
-            ++vi;
-            ++pi;
-            continue;
-        }
-        if (c == '[') {
-            size_t close = pi + 1;
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
+
+std::vector<LikeElement> compileLike(const std::vector<uint32_t> &p, int64_t escape)
+{
+    std::vector<LikeElement> out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        LikeElement e;
+        uint32_t c = p[i];
+        if (escape >= 0 && c == static_cast<uint32_t>(escape) && i + 1 < p.size()) {
+            e.c = foldCode(p[++i]);
+        } else if (c == '%') {
+            if (!out.empty() && out.back().kind == LikeElement::Kind::Any)
+                continue;
+            e.kind = LikeElement::Kind::Any;
+        } else if (c == '_') {
+            e.kind = LikeElement::Kind::One;
+        } else if (c == '[') {
+            size_t close = i + 1;
             while (close < p.size() && p[close] != ']')
                 ++close;
-            if (close < p.size()) {
-                size_t k = pi + 1;
-                bool negate = k < close && p[k] == '^';
-                if (negate)
+            if (close >= p.size()) {
+                e.c = c;
+            } else {
+                e.kind = LikeElement::Kind::Set;
+                size_t k = i + 1;
+                if (k < close && p[k] == '^') {
+                    e.negate = true;
                     ++k;
-                bool found = false;
-                uint32_t ch = fold(v[vi]);
+                }
                 for (; k < close; ++k) {
                     if (k + 2 < close && p[k + 1] == '-') {
-                        if (ch >= fold(p[k]) && ch <= fold(p[k + 2]))
-                            found = true;
+                        e.ranges.emplace_back(foldCode(p[k]), foldCode(p[k + 2]));
                         k += 2;
-                    } else if (fold(p[k]) == ch) {
-                        found = true;
+                    } else {
+                        e.ranges.emplace_back(foldCode(p[k]), foldCode(p[k]));
                     }
                 }
-                if (found == negate)
-                    return false;
-                ++vi;
-                pi = close + 1;
-                continue;
+                i = close;
             }
+        } else {
+            e.c = foldCode(c);
         }
-        if (fold(v[vi]) != fold(c))
-            return false;
-        ++vi;
-        ++pi;
+        out.push_back(std::move(e));
     }
-    return vi == v.size();
+    return out;
+}
+
+bool matchesOne(const LikeElement &e, uint32_t c)
+{
+    c = foldCode(c);
+    switch (e.kind) {
+    case LikeElement::Kind::One: return true;
+    case LikeElement::Kind::Literal: return e.c == c;
+    case LikeElement::Kind::Set: {
+        bool found = false;
+        for (const auto &r : e.ranges)
+            if (c >= r.first && c <= r.second)
+                found = true;
+        return found != e.negate;
+    }
+    case LikeElement::Kind::Any: return false;
+    }
+    return false;
+}
+
+bool likeMatch(const std::vector<uint32_t> &v, const std::vector<LikeElement> &p)
+{
+    size_t vi = 0, pi = 0, star = std::string::npos, resume = 0;
+    while (vi < v.size()) {
+        if (pi < p.size() && p[pi].kind == LikeElement::Kind::Any) {
+            star = pi++;
+            resume = vi;
+        } else if (pi < p.size() && matchesOne(p[pi], v[vi])) {
+            ++vi;
+            ++pi;
+        } else if (star != std::string::npos) {
+            pi = star + 1;
+            vi = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi].kind == LikeElement::Kind::Any)
+        ++pi;
+    return pi == p.size();
 }
 
 std::vector<uint32_t> codePoints(const std::string &s)
@@ -807,7 +841,7 @@ Value fnLike(const std::vector<Value> &a)
                                      + "\" was specified in a LIKE predicate.");
         escape = e[0];
     }
-    return Value::integer(likeMatch(codePoints(a[0].toText()), 0, codePoints(a[1].toText()), 0, escape) ? 1 : 0);
+    return Value::integer(likeMatch(codePoints(a[0].toText()), compileLike(codePoints(a[1].toText()), escape)) ? 1 : 0);
 }
 
 template <Body B>

@@ -57,6 +57,7 @@ struct Expr {
     std::vector<std::pair<ExprPtr, ExprPtr>> whens;
     ExprPtr elseExpr;
     int line = 1;
+    int depth = 1;   // height of the tree below, bounded by the parser
 };
 
 struct TableSource {

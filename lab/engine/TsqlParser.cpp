@@ -1,6 +1,7 @@
 // Tokenizer and recursive-descent parser of the T-SQL subset.
 #include "engine/TsqlAst.h"
 
+#include <algorithm>
 #include <set>
 
 namespace lab::tsql {
@@ -264,7 +265,47 @@ public:
 private:
     std::vector<Token> m_t;
     size_t m_i = 0;
-    bool m_first = true;   // only the batch's first statement may call a procedure without EXEC
+    int m_nesting = 0;
+    bool m_first = true;
+
+    // Deeply nested or endlessly chained text would exhaust the stack of whoever walks the
+    // tree; SQL Server refuses such text as well.
+    static constexpr int kMaxNesting = 128;
+    static constexpr int kMaxDepth = 1000;
+
+    [[noreturn]] void tooDeep() const
+    {
+        throw syntaxError(191, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
+                               "into smaller queries.", peek().line);
+    }
+
+    struct Nest {
+        Parser &p;
+        explicit Nest(Parser &parser) : p(parser)
+        {
+            if (++p.m_nesting > kMaxNesting)
+                p.tooDeep();
+        }
+        ~Nest() { --p.m_nesting; }
+    };
+
+    // Records the height of a finished node.
+    ExprPtr done(ExprPtr e)
+    {
+        int d = 0;
+        for (const auto &a : e->args)
+            d = std::max(d, a->depth);
+        if (e->operand)
+            d = std::max(d, e->operand->depth);
+        for (const auto &w : e->whens)
+            d = std::max({d, w.first->depth, w.second->depth});
+        if (e->elseExpr)
+            d = std::max(d, e->elseExpr->depth);
+        e->depth = d + 1;
+        if (e->depth > kMaxDepth)
+            tooDeep();
+        return e;
+    }   // only the batch's first statement may call a procedure without EXEC
 
     const Token &peek(size_t k = 0) const
     {
@@ -360,6 +401,7 @@ private:
 
     Statement statement()
     {
+        Nest nest(*this);
         const Token &t = peek();
         Statement st;
         st.line = t.line;
@@ -704,6 +746,7 @@ private:
 
     std::shared_ptr<Select> selectStatement()
     {
+        Nest nest(*this);
         auto sel = selectCore();
         while (isKw("union")) {
             ++m_i;
@@ -930,7 +973,11 @@ private:
         return e;
     }
 
-    ExprPtr expression() { return orExpr(); }
+    ExprPtr expression()
+    {
+        Nest nest(*this);
+        return orExpr();
+    }
 
     ExprPtr orExpr()
     {
@@ -940,7 +987,7 @@ private:
             ExprPtr e = make(Expr::Kind::Or, line);
             e->args.push_back(std::move(left));
             e->args.push_back(andExpr());
-            left = std::move(e);
+            left = done(std::move(e));
         }
         return left;
     }
@@ -953,7 +1000,7 @@ private:
             ExprPtr e = make(Expr::Kind::And, line);
             e->args.push_back(std::move(left));
             e->args.push_back(notExpr());
-            left = std::move(e);
+            left = done(std::move(e));
         }
         return left;
     }
@@ -961,15 +1008,18 @@ private:
     ExprPtr notExpr()
     {
         if (isKw("not")) {
+            Nest nest(*this);
             int line = next().line;
             ExprPtr e = make(Expr::Kind::Not, line);
             e->args.push_back(notExpr());
-            return e;
+            return done(std::move(e));
         }
         return predicate();
     }
 
-    ExprPtr predicate()
+    ExprPtr predicate() { return done(predicateParts()); }
+
+    ExprPtr predicateParts()
     {
         if (isKw("exists")) {
             int line = next().line;
@@ -1068,7 +1118,7 @@ private:
             e->text = op.text;
             e->args.push_back(std::move(left));
             e->args.push_back(multiplicative());
-            left = std::move(e);
+            left = done(std::move(e));
         }
         return left;
     }
@@ -1082,7 +1132,7 @@ private:
             e->text = op.text;
             e->args.push_back(std::move(left));
             e->args.push_back(unary());
-            left = std::move(e);
+            left = done(std::move(e));
         }
         return left;
     }
@@ -1090,6 +1140,7 @@ private:
     ExprPtr unary()
     {
         if (isOp("-") || isOp("+") || isOp("~")) {
+            Nest nest(*this);
             const Token &op = next();
             ExprPtr operand = unary();
             if (op.text == "-" && operand->kind == Expr::Kind::Number) {
@@ -1102,9 +1153,9 @@ private:
             ExprPtr e = make(Expr::Kind::Unary, op.line);
             e->text = op.text;
             e->args.push_back(std::move(operand));
-            return e;
+            return done(std::move(e));
         }
-        return primary();
+        return done(primary());
     }
 
     std::vector<ExprPtr> argumentList()
@@ -1262,7 +1313,7 @@ private:
         if (acceptKw("else"))
             e->elseExpr = expression();
         expectKw("end");
-        return e;
+        return done(std::move(e));
     }
 
     ExprPtr castExpr()

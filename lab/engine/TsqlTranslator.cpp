@@ -51,6 +51,8 @@ std::string quoteText(const std::string &value)
     return out + "'";
 }
 
+const char kHex[] = "0123456789abcdef";
+
 bool isNumericLiteral(const Expr &e)
 {
     if (e.kind == Expr::Kind::Number)
@@ -254,7 +256,7 @@ private:
         case Expr::Kind::Star:
             return e.parts.empty() ? "*" : columnName(e.parts) + ".*";
         case Expr::Kind::Variable:
-            return e.text;
+            return sqliteParameter(e.text);
         case Expr::Kind::SysVariable:
             return sysVariable(e);
         case Expr::Kind::Unary:
@@ -640,6 +642,36 @@ private:
 };
 
 }  // namespace
+
+std::string sqliteParameter(const std::string &variable)
+{
+    std::string out = "@";
+    for (size_t i = 1; i < variable.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(variable[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '$';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string variableOfParameter(const std::string &parameter)
+{
+    std::string out = "@";
+    for (size_t i = 1; i < parameter.size(); ++i) {
+        if (parameter[i] == '$' && i + 2 < parameter.size()) {
+            out += static_cast<char>(std::stoi(parameter.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += parameter[i];
+        }
+    }
+    return out;
+}
 
 std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine)
 {

@@ -49,6 +49,11 @@ struct TranslatedBatch {
     std::vector<CompiledStatement> statements;
 };
 
+// T-SQL allows "#", "@" and "$" in variable names, SQLite parameters do not: those bytes
+// travel as "$" and two hex digits. Both take and give lower-case "@name".
+std::string sqliteParameter(const std::string &variable);
+std::string variableOfParameter(const std::string &parameter);
+
 // Parses and translates; throws SqlError (syntax, unknown dbo. function, bad argument counts).
 std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine);
 

@@ -628,3 +628,26 @@ TEST_F(EngineTranslatorTest, TranslationsAreReusedAcrossSessions)
         ASSERT_EQ(rows("select " + std::to_string(i) + " + UID from customer where UID = 1"), std::to_string(i + 1));
     EXPECT_EQ(rows("select 0 + UID from customer where UID = 1"), "1");
 }
+
+TEST_F(EngineTranslatorTest, OversizedOrTwistedTextIsRefusedNotFatal)
+{
+    std::string nested = "select " + std::string(5000, '(') + "1" + std::string(5000, ')');
+    EXPECT_EQ(errorOf(nested), 191);
+    std::string chain = "select 1";
+    for (int i = 0; i < 20000; ++i)
+        chain += "+1";
+    EXPECT_EQ(errorOf(chain), 191);
+    std::string nots = "select 1 where ";
+    for (int i = 0; i < 2000; ++i)
+        nots += "not ";
+    EXPECT_EQ(errorOf(nots + "1=1"), 191);
+    EXPECT_EQ(errorOf("select convert(varchar(99999999999), 'a')"), 102);
+    // a pattern that would take exponential time with naive backtracking
+    std::string like;
+    for (int i = 0; i < 30; ++i)
+        like += "%a";
+    EXPECT_EQ(rows("select count(*) where replicate('a', 5000) like '" + like + "%b'"), "0");
+    EXPECT_EQ(rows("select count(*) where replicate('a', 5000) + 'b' like '" + like + "%b'"), "1");
+    // variable names with characters SQLite parameters do not take
+    EXPECT_EQ(rows("declare @a#b int = 1, @c$d int = 2, @e@f int = 3 select @a#b + @C$D + @e@f"), "6");
+}
