@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The photo list of the order entry view as pricing and the option rules read and write it:
+// the collected photos, the rows of the print and general layouts and the album rows.
+// The photo list model shows it; intake fills it.
+
+// One collected photo. An entry with an empty full path is a free slot.
+struct PhotoFile
+{
+    QString displayFolder;
+    QString folderPath;
+    QString fullPath;
+    QString optionCode = QStringLiteral("PFX");  // paper-full, glossy, borderless
+    qint32 sizeBytes = 0;
+    QString sizeText;
+    qint16 quantity = 1;
+    qint16 unit = 0;                // 0 inch, 1 cm
+    QString resolutionText;
+    qint32 pixelWidth = 0;
+    qint32 pixelHeight = 0;
+    QString sizeCode;
+    QString coatingName;
+    QString editName;
+    qint32 printPrice = 0;          // customer
+    qint32 printPriceB = 0;         // area base customer
+    qint32 coatingPrice = 0;
+    qint32 coatingPriceB = 0;
+    qint32 editPrice = 0;
+};
+
+// One row of the print or general layout; a separator row opens each folder's photos.
+struct PhotoRow
+{
+    bool separator = false;
+    QString folderText;             // separator rows only
+
+    bool ticked = true;             // "취소"
+    QString fileName;               // "파일명"
+    QString sizeName;               // "사이즈"
+    int quantity = 1;               // "수량"
+    QString coating = QStringLiteral("<없음>");  // "코팅"
+    QString unit = QStringLiteral("Inch");       // "단위"
+    double width = 0;               // "가로"
+    double height = 0;              // "세로"
+    QString fileSize;               // "파일크기"
+    qint64 bytes = 0;               // "byte"
+    QString fullPath;               // "fullpath"
+    QString resolution;             // "해상도"
+    QString properResolution;       // "적정해상도"
+    int fileIndex = -1;             // "aFileIndex": position in PhotoRows::files
+    QString printUnitPrice;         // "사진단가"
+    QString coatingUnitPrice;       // "코팅단가"
+    QString folder;                 // "폴더"
+    QString edit;                   // "수정"
+    QString editPrice;              // "편집단가"
+    QString border;                 // "무/유테"
+    QString option;                 // "옵션"
+    QString gloss;                  // "유/무광"
+    QString specUid;                // "SpecUID"
+    QString orderAmount;            // "OrderAmount"
+    QString frameSize;              // "액자의인화사이즈"
+    QString customerName;           // "고객명"
+    QString memo;                   // "주문요구사항"
+    QString favorite;               // "즐겨찾기"
+    QString paper;                  // "페이퍼"
+    QString baseName;               // file name up to ".JPG" (per-file orders)
+
+    // Text files ride along with an order but are never priced, checked or shown.
+    bool isTextFile() const { return fullPath.endsWith(QStringLiteral("TXT"), Qt::CaseInsensitive); }
+    bool isPhoto() const { return !separator && !isTextFile(); }
+};
+
+// One album of the set-album layout (one per photo folder, under its separator row).
+struct AlbumRow
+{
+    bool separator = false;
+    QString folderText;
+
+    QString kind;                   // "종류": "스냅" or "원판"
+    QString printMethod;            // "출력방식"
+    QString coating;                // "코팅"
+    QString innerPaper;             // "속지"
+    QString startDirection;         // "시작방향"
+    QString cut;                    // "절단유무"
+    QString size;                   // "사이즈"
+    int pages = 0;                  // "페이지"
+    QString volumes = QStringLiteral("1권");  // "권수"
+    QString amount;                 // "금액"
+    QString coverAmount;            // "커버금액"
+    QString printMethodAmount;      // "출력방식금액"
+    QString coatingAmount;          // "코팅금액"
+    QString innerPaperAmount;       // "속지금액"
+    QString pageAmount;             // "페이지금액"
+    QString paper;                  // "Paper"
+};
+
+class PhotoRows
+{
+public:
+    enum class Layout { Print = 0, Transmission = 1, General = 2, Album = 3 };
+
+    Layout layout = Layout::General;
+    QList<PhotoRow> rows;           // print and general layouts
+    QList<AlbumRow> albumRows;      // album layout
+    QList<PhotoFile> files;         // the collected photos
+
+    // The empty state: no photo is selected.
+    bool isBlank() const { return rows.isEmpty() && albumRows.isEmpty(); }
+    void clear()
+    {
+        rows.clear();
+        albumRows.clear();
+        files.clear();
+    }
+    PhotoFile *fileOf(const PhotoRow &row)
+    {
+        return row.fileIndex >= 0 && row.fileIndex < files.size() ? &files[row.fileIndex] : nullptr;
+    }
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "catalog/CatalogTypes.h"
+
+#include <functional>
+
+// What the amount rules ask of the lab: unit prices, discounts, lead times, the specs that
+// select price columns and the due date. PriceLookup asks the database; tests answer from
+// tables. Look-ups never throw: a question the database rejects is a missing price.
+class PriceSource
+{
+public:
+    virtual ~PriceSource() = default;
+
+    // Prices of value C of option kind B of group A for size spec U and album kind K, added
+    // to the given accumulators; U = -1 gives zeros without asking.
+    virtual OptionPrice lookupOptionPrice(const QString &group, const QString &kind, const QString &value,
+                                          int specUid, const QString &albumKind, qint64 customerPrice = 0,
+                                          qint64 areaPrice = 0) = 0;
+    // "print_coating_edit"; empty coating and edit names become "<없음>" in the question too.
+    virtual QString getPrintUnitprice(PrintPriceQuestion &question) = 0;
+    virtual float lookupPrintDiscount(const QString &printType, const QString &paper) = 0;
+    virtual LeadTimes lookupPrintLeadTimes(const QString &printType, const QString &paper) = 0;
+    // The spec whose price column prices size S of group A; chosenValue gives the value chosen
+    // in an option row by label. -1 when none.
+    virtual int pricingSpecUid(const QString &group, const QString &size,
+                               const std::function<QString(const QString &)> &chosenValue) = 0;
+    // The spec of a chosen product (album rows); -1 when none.
+    virtual int productSpecUid(const QString &group, const QString &kind, const QString &value,
+                               const QString &size) = 0;
+    // The due date for lead times T and E; both 0 take the group's own lead time.
+    virtual QString estimateDueDate(const QString &group, int leadTime, int editLeadTime) = 0;
+
+    // One recomputation: within it each distinct question is asked of the lab once.
+    class Run
+    {
+    public:
+        explicit Run(PriceSource &source) : m_source(source) { m_source.beginRun(); }
+        ~Run() { m_source.endRun(); }
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
+
+    private:
+        PriceSource &m_source;
+    };
+
+protected:
+    virtual void beginRun() {}
+    virtual void endRun() {}
+};
