@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+// "About KIVO": the product's name in a slowly scrolling text; Esc closes it.
+class AboutDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget *parent = nullptr);
+
+    static QString text();
+};
