@@ -20,7 +20,8 @@ struct StatementOutcome {
     int64_t rowCount = -1;              // rows touched by INSERT/UPDATE/DELETE (or selected); -1 = none
     bool isProcedure = false;
     int returnStatus = 0;               // procedures only
-    std::vector<Param> outputs;         // procedures only: the output parameters, in declaration order
+    std::vector<Param> outputs;         // procedures only: the OUTPUT parameters the caller marked
+                                        // (Param.output), in declaration order, with "@" names
 };
 
 struct BatchOutcome {
@@ -118,9 +119,13 @@ public:
     ~Session();
 
     // UTF-8 text; one or more statements. `variables` are @names the text may read
-    // (sp_executesql parameters, or DECLAREd variables of a text batch).
+    // (sp_executesql parameters, or DECLAREd variables of a text batch). Stops at the first
+    // failing statement; earlier ones stand (inside a transaction: until it rolls back).
     BatchOutcome executeBatch(const std::string &tsql, const std::vector<Param> &variables = {});
-    BatchOutcome callProcedure(const std::string &name, std::vector<Param> params);  // RPC by name
+    // RPC by name ("dbo." and brackets allowed). Arguments bind by name when it matches a
+    // declared parameter (with or without "@", any case), else by position; values convert
+    // to the declared types. The body runs in a savepoint: a failure leaves nothing behind.
+    BatchOutcome callProcedure(const std::string &name, std::vector<Param> params);
 
     void beginTransaction();
     bool commit(SqlError *error = nullptr);
@@ -138,8 +143,9 @@ private:
     Engine &m_engine;
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;
-    int64_t m_lastIdentity = 0;       // @@IDENTITY
-    int64_t m_scopeIdentity = 0;      // SCOPE_IDENTITY() of the last insert in this session's batches
+    int64_t m_lastIdentity = 0;       // @@IDENTITY (inserts of batches and procedures)
+    int64_t m_scopeIdentity = 0;      // last insert written by batch text; SCOPE_IDENTITY() itself
+                                      // is NULL in a batch that inserted nothing, as on SQL Server
     int m_tranCount = 0;
     std::unique_ptr<struct SessionState> m_state;   // variables, prepared statements, pending errors
     friend struct SessionState;
