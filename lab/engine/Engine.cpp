@@ -802,20 +802,20 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
     if (!options.seedWhenEmpty)
         return engine;
 
-    sqlite3_stmt *stmt = nullptr;
-    int tables = 0;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='table'", -1, &stmt, nullptr)
-            == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        tables = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    if (tables > 0)
-        return engine;
-
     try {
+        // the check runs under the write lock: two programs opening one new lab seed it once
         AtomicScope scope(*setup->m_state, true);
-        createSchema(db);
-        seedDemoLab(db, engine->now().substr(0, 10));
+        sqlite3_stmt *stmt = nullptr;
+        int tables = 0;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='table'", -1, &stmt, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            tables = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (tables == 0) {
+            createSchema(db);
+            seedDemoLab(db, engine->now().substr(0, 10));
+        }
         scope.commit();
     } catch (const SqlError &e) {
         return fail("cannot create the lab database: " + e.message);

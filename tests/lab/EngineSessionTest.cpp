@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include <filesystem>
+#include <thread>
 
 using namespace lab;
 using labtest::execRaw;
@@ -110,6 +111,23 @@ TEST(EngineOpenTest, CreatesFolderAndWalDatabaseAndSeedsOnlyAnEmptyLab)
     engine = labtest::openEngine(nested, true);
     session = engine->newSession();
     execRaw(*session, "INSERT INTO marker VALUES (1)");
+}
+
+TEST(EngineOpenTest, TwoOpeningsOfOneNewLabSeedItOnce)
+{
+    labtest::TempLabRoot root;
+    std::unique_ptr<Engine> a, b;
+    std::string errorA, errorB;
+    auto open = [&](std::unique_ptr<Engine> &out, std::string &error) {
+        Engine::Options options;
+        options.root = root.path();
+        out = Engine::open(options, &error);
+    };
+    std::thread ta(open, std::ref(a), std::ref(errorA)), tb(open, std::ref(b), std::ref(errorB));
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a) << errorA;
+    EXPECT_TRUE(b) << errorB;
 }
 
 TEST(EngineOpenTest, ClockIsFixedWhenAsked)
