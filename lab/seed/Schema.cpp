@@ -418,10 +418,12 @@ const char *const kTables[] = {
         EmployeeCode varchar(10) COLLATE TSQL NOT NULL DEFAULT '',
         CategoryUID int NOT NULL DEFAULT 0))",
 
-    // Look-ups the procedures make per order and per customer.
+    // Look-ups the procedures make per order and per customer. Rows of a select without
+    // ORDER BY come in key order, which an index on more than the group would break
+    // (a picture look-up by group and kind would come sorted by value).
     "CREATE INDEX IF NOT EXISTS ix_customer_userid ON customer(userid)",
     "CREATE INDEX IF NOT EXISTS ix_customer_code ON customer(areacode, customercode)",
-    "CREATE INDEX IF NOT EXISTS ix_category_a ON Category(CategoryA, CategoryB, CategoryC)",
+    "CREATE INDEX IF NOT EXISTS ix_category_a ON Category(CategoryA)",
     "CREATE INDEX IF NOT EXISTS ix_categoryspec_a ON CategorySpec(CategoryA)",
     "CREATE INDEX IF NOT EXISTS ix_specitem_spec ON CategorySpecItem(CategorySpecUID)",
     "CREATE INDEX IF NOT EXISTS ix_view_customer ON CustomerViewCategoryDetail(CustomerUID, CategoryA)",
