@@ -110,6 +110,8 @@ public:
                 args.push_back("--now");
                 args.push_back(nowText.c_str());
             }
+            for (const std::string &arg : extraArgs)
+                args.push_back(arg.c_str());
             args.push_back(nullptr);
             ::execv(bin.c_str(), const_cast<char *const *>(args.data()));
             std::_Exit(127);
@@ -165,6 +167,8 @@ public:
 
     QString host;
     int port = 0;
+    // More `serve` options, e.g. {"--web-port", "0"}; set before start().
+    std::vector<std::string> extraArgs;
 
 private:
     bool fail(std::string *error, const std::string &why)
