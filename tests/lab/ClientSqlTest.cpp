@@ -343,7 +343,10 @@ protected:
             return why.str() + "error " + std::to_string(outcome.error->number) + ": " + outcome.error->message;
         if (outcome.statements.empty())
             return why.str() + "nothing ran";
-        const StatementOutcome &st = outcome.statements.front();
+        // the client reads the first result set of the batch, wherever it stands
+        const auto withRows = std::find_if(outcome.statements.begin(), outcome.statements.end(),
+                                           [](const StatementOutcome &s) { return !s.resultSets.empty(); });
+        const StatementOutcome &st = withRows != outcome.statements.end() ? *withRows : outcome.statements.front();
         const ResultSet *rs = st.resultSets.empty() ? nullptr : &st.resultSets.front();
 
         const bool readsRows = !e.columns.empty() || e.positions > 0 || e.first;
