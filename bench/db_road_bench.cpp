@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "tds/TdsServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -199,10 +200,12 @@ void connectOnEngine(benchmark::State &state)
 // ---------------------------------------------------------------- login of studio1
 
 // LoginService itself, as the login dialog runs it: the check against the database and
-// remembering the id in the user's settings file.
+// remembering the id in the user's settings file. That file goes to memory when it can: its
+// save ends in fdatasync, which costs 1 to 15 ms on a busy disk and would drown the road.
 void loginThroughRoad(benchmark::State &state)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(QDir(u"/dev/shm"_s).exists() ? u"/dev/shm/db_road_bench-XXXXXX"_s
+                                                    : QDir::tempPath() + u"/db_road_bench-XXXXXX"_s);
     UserSettings userSettings(dir.filePath(u"user.ini"_s));
     LoginService service(*g_stand->db, g_stand->prompter, userSettings, nullptr);
     const LoginForm form{u"studio1"_s, u"STUDIO1"_s, true, false, false};
