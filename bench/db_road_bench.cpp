@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -304,6 +306,8 @@ void loginOnEngine(benchmark::State &state)
 class TableReporter : public benchmark::ConsoleReporter
 {
 public:
+    explicit TableReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -347,6 +351,13 @@ void printTable(const TableReporter &reporter, const std::vector<Pair> &pairs)
 
 int main(int argc, char **argv)
 {
+    // a reporter of our own does not see --benchmark_color; colour only on a terminal, and not when refused
+    bool color = ::isatty(STDOUT_FILENO) != 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--benchmark_color=false" || arg == "--benchmark_color=no")
+            color = false;
+    }
     // the client's own start: the ODBC driver takes its narrow character set from the locale
     std::setlocale(LC_ALL, "C.UTF-8");
     std::signal(SIGPIPE, SIG_IGN);
@@ -377,7 +388,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("login/engine", loginOnEngine)->UseRealTime()->Unit(benchmark::kMillisecond);
     pairs.push_back({"login of studio1", "login/road", "login/engine", false});
 
-    TableReporter reporter;
+    TableReporter reporter(color);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printTable(reporter, pairs);
     benchmark::Shutdown();
