@@ -1,0 +1,178 @@
+#pragma once
+
+#include "catalog/CatalogTypes.h"
+#include "catalog/PhotoRows.h"
+#include "catalog/ProductSelection.h"
+#include "catalog/SelectionState.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AmountCalculator;
+class AppSettings;
+class CatalogDb;
+class CatalogLookup;
+class DbGateway;
+class Favorites;
+class OptionGridModel;
+class OptionSelection;
+class OrderWaitListModel;
+class PhotoListModel;
+class PriceLookup;
+class ProductTabsWidget;
+class Prompter;
+struct UserContext;
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTableWidget;
+class QToolButton;
+class QWebEngineView;
+
+// frmAcceptNew_new: the order entry view. Product tabs, the option grid or the print panel,
+// the preview pane, the photo list and the wait list, the amounts and the due date. The
+// catalog is loaded 100 ms after the view is created; opened() follows.
+class OrderEntryView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxRequirementsLength = 4000;
+
+    OrderEntryView(DbGateway &db, AppSettings &settings, UserContext &user, Prompter &prompter,
+                   QWidget *parent = nullptr);
+    ~OrderEntryView() override;
+
+    // Loads the catalog and opens the first tabs; false when the view stays empty.
+    bool loadCatalog();
+    bool isOpened() const { return m_opened; }
+
+    // Opens product group `index` (the tab change).
+    void openTab(int index);
+    int currentTab() const { return m_state.tabIndex; }
+    const QList<CategoryProperty> &groups() const { return m_groups; }
+    const SelectionState &selectionState() const { return m_state; }
+    // The user chose `value` in option row `row` (0 = the grid's first row).
+    void chooseOption(int row, const QString &value);
+    ProductSelection productSelection() const;
+
+    // The photo list as intake fills it; after changing it call photosChanged().
+    PhotoRows &photoRows() { return m_photos; }
+    PhotoListModel *photoListModel() const { return m_photoModel; }
+    OrderWaitListModel *waitListModel() const { return m_waitModel; }
+    void photosChanged();
+    // Re-prices after a photo row edit: row -1 for all rows.
+    void repricePhotos(int row);
+
+    // "전체적용" of the print panel.
+    void applyAll();
+    // "현미수금:" and "적립금잔액:" from the database.
+    void refreshBalances();
+    void loadFavorites();
+    void applyFavorite(int row);
+    void renameFavorite(int row, const QString &title);
+    void deleteFavorite(int row);
+
+    // The item picker; the program's own opens frmWebItemlist modally. Tests replace it.
+    using ItemPicker = std::function<QString(const QString &, const QString &, const QString &)>;
+    void setItemPicker(ItemPicker picker) { m_itemPicker = std::move(picker); }
+    QUrl lastPreviewUrl() const { return m_lastPreview; }
+
+signals:
+    void opened();
+    void amountsChanged();
+
+private:
+    void buildUi();
+    QWidget *buildPrintPanel();
+    QWidget *buildFavoritesPanel();
+    void showAmounts();
+    void showEmptyPhotoList();
+    void showPreview(const QUrl &url);
+    void showBlankPreview();
+    void resetPrintPanel();
+    void showGroupUi();
+    void onPrintTypeChanged();
+    void onPrintPanelApplies();
+    void toggleFavoritesPanel();
+    void onFavoriteClicked(int row, int column);
+    void limitRequirements();
+    QString pickItem(const QString &categoryA, const QString &categoryB, const QString &categoryC);
+    // Runs a view operation on one database session; failures are reported, never thrown.
+    template<typename F>
+    bool run(F &&operation);
+
+    DbGateway &m_db;
+    AppSettings &m_settings;
+    UserContext &m_user;
+    Prompter &m_prompter;
+
+    SelectionState m_state;
+    PhotoRows m_photos;
+    std::unique_ptr<CatalogDb> m_catalogDb;
+    std::unique_ptr<CatalogLookup> m_catalog;
+    std::unique_ptr<PriceLookup> m_prices;
+    std::unique_ptr<AmountCalculator> m_amounts;
+    std::unique_ptr<OptionSelection> m_selection;
+    std::unique_ptr<Favorites> m_favorites;
+    QList<CategoryProperty> m_groups;
+    CompanySwitches m_switches;
+    QList<FavoriteEntry> m_favoriteEntries;
+    ItemPicker m_itemPicker;
+    QUrl m_lastPreview;
+    bool m_opened = false;
+    bool m_loading = false;
+
+    ProductTabsWidget *m_tabs = nullptr;
+    QStackedWidget *m_optionStack = nullptr;
+    QTableView *m_optionGrid = nullptr;
+    OptionGridModel *m_optionModel = nullptr;
+    QWidget *m_printPanel = nullptr;
+    QComboBox *m_printType = nullptr;
+    QComboBox *m_paper = nullptr;
+    QComboBox *m_printSize = nullptr;
+    QLineEdit *m_width = nullptr;
+    QLineEdit *m_height = nullptr;
+    QComboBox *m_unit = nullptr;
+    QComboBox *m_coating = nullptr;
+    QComboBox *m_border = nullptr;
+    QLabel *m_optionCaption = nullptr;
+    QComboBox *m_printOption = nullptr;
+    QComboBox *m_quantity = nullptr;
+    QPushButton *m_applyAll = nullptr;
+    QLineEdit *m_summary = nullptr;
+    QToolButton *m_favoriteButton = nullptr;
+    QFrame *m_favoritesPanel = nullptr;
+    QTableWidget *m_favoriteList = nullptr;
+    QLineEdit *m_favoriteTitle = nullptr;
+    QPlainTextEdit *m_requirements = nullptr;
+    QLineEdit *m_customerName = nullptr;
+    QLineEdit *m_nameTemplate = nullptr;
+    QCheckBox *m_addFavorite = nullptr;
+    QCheckBox *m_perFolder = nullptr;
+    QCheckBox *m_subfolders = nullptr;
+    QPushButton *m_addFiles = nullptr;
+    QWebEngineView *m_preview = nullptr;
+    QStackedWidget *m_photoStack = nullptr;
+    QLabel *m_photoHint = nullptr;
+    QTableView *m_photoList = nullptr;
+    PhotoListModel *m_photoModel = nullptr;
+    QTableView *m_waitList = nullptr;
+    OrderWaitListModel *m_waitModel = nullptr;
+    QLabel *m_total = nullptr;
+    QLabel *m_dueDate = nullptr;
+    QLineEdit *m_dueDateField = nullptr;
+    QCheckBox *m_dueDateFixed = nullptr;
+    QLabel *m_unpaid = nullptr;
+    QLabel *m_points = nullptr;
+    QLabel *m_orderTotal = nullptr;
+};
