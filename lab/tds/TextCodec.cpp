@@ -70,11 +70,53 @@ char32_t nextCodePoint(std::string_view s, size_t &pos)
     return c;
 }
 
-// Converts with iconv; a sequence the target cannot hold becomes `substitute` (or the
-// input byte as Latin-1 when `substitute` is 0) and conversion goes on.
-std::string convert(std::string_view in, const char *from, const char *to, char substitute)
+bool isAscii(std::string_view s)
 {
-    iconv_t cd = iconv_open(to, from);
+    for (const char c : s)
+        if (uint8_t(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One converter per direction and thread: opening one costs more than converting a value.
+class Converter
+{
+public:
+    Converter(const char *from, const char *to) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+    bool ok() const { return m_cd != iconv_t(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+iconv_t converterFor(const char *from)
+{
+    thread_local Converter toCp949("UTF-8", "CP949");
+    thread_local Converter fromCp949("CP949", "UTF-8");
+    thread_local Converter fromCp1252("CP1252", "UTF-8");
+    const std::string_view f(from);
+    const Converter &c = f == "UTF-8" ? toCp949 : f == "CP949" ? fromCp949 : fromCp1252;
+    iconv(c.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    return c.get();
+}
+
+// Converts from `from` (UTF-8 goes to CP949, the others to UTF-8); a sequence the target
+// cannot hold becomes `substitute` (or the input byte as Latin-1 when `substitute` is 0)
+// and conversion goes on.
+std::string convert(std::string_view in, const char *from, char substitute)
+{
+    // ASCII reads the same in all three code pages
+    if (isAscii(in))
+        return std::string(in);
+    iconv_t cd = converterFor(from);
     if (cd == iconv_t(-1))
         return std::string(in);
     std::string out;
@@ -109,7 +151,6 @@ std::string convert(std::string_view in, const char *from, const char *to, char 
         }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -170,17 +211,17 @@ size_t utf16Units(std::string_view utf8)
 
 std::string utf8ToCp949(std::string_view utf8)
 {
-    return convert(utf8, "UTF-8", "CP949", '?');
+    return convert(utf8, "UTF-8", '?');
 }
 
 std::string cp949ToUtf8(std::string_view bytes)
 {
-    return convert(bytes, "CP949", "UTF-8", '?');
+    return convert(bytes, "CP949", '?');
 }
 
 std::string cp1252ToUtf8(std::string_view bytes)
 {
-    return convert(bytes, "CP1252", "UTF-8", 0);
+    return convert(bytes, "CP1252", 0);
 }
 
 std::string decodeCodePage(std::string_view bytes, uint32_t lcid)
