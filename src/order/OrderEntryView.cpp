@@ -154,8 +154,9 @@ void OrderEntryView::buildUi()
     m_optionGrid->horizontalHeader()->setSectionResizeMode(OptionGridModel::Value, QHeaderView::Stretch);
     for (int c = OptionGridModel::VisibleColumns; c < OptionGridModel::ColumnCount; ++c)
         m_optionGrid->setColumnHidden(c, true);
+    // applied once the drop-down has closed: the rules rebuild the rows under it
     connect(m_optionModel, &OptionGridModel::valueChosen, this,
-            [this](int row, const QString &value) { chooseOption(row, value); });
+            [this](int row, const QString &value) { chooseOption(row, value); }, Qt::QueuedConnection);
     connect(m_optionGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section != 0 || !m_state.group.ImageBoard || m_state.rows.isEmpty())
             return;

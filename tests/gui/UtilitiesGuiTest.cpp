@@ -40,9 +40,13 @@ public:
             return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // the embedded browsers share their GL contexts with the application's
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char name[] = "gui_tests";
         static char *argv[] = {name, nullptr};
+        // the browser views need a shared GL context, set before the application exists
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         new QApplication(argc, argv);
     }
 };

@@ -1,0 +1,265 @@
+// The order entry view and the item picker against the lab stand-in (database and web pages).
+#include "../app/RecordingPrompter.h"
+#include "../integration/LabFixture.h"
+
+#include "app/AppSettings.h"
+#include "app/UserContext.h"
+#include "catalog/ProductTabsWidget.h"
+#include "db/DbGateway.h"
+#include "order/OrderEntryView.h"
+#include "payment/ItemPickerDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class OrderEntry : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        labtest::useTestOdbcDriverConfig();
+        s_lab = new labtest::LabProcess;
+        s_webPort = labtest::unusedPort(u"127.0.0.1"_s);
+        s_lab->extraArgs = {"--web-port", std::to_string(s_webPort)};
+        std::string error;
+        if (!s_lab->start(u"2018-09-03 10:00:00"_s, &error)) {
+            delete s_lab;
+            s_lab = nullptr;
+            FAIL() << error;
+        }
+        // the web pages come up right after the database
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(s_lab->host, quint16(s_webPort));
+            if (probe.waitForConnected(100))
+                break;
+            QTest::qWait(50);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_lab;
+        s_lab = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_lab, nullptr);
+        settings.mainConnectionString = s_lab->connectionString();
+        settings.SMSIP = s_lab->host;
+        settings.site.webPort = s_webPort;
+        user.UID = 7;
+        user.adscode = u"3010018"_s;
+        user.userId = u"studio1"_s;
+        user.serverDate = u"2018-09-03"_s;
+        user.StartPage = u"<기본>"_s;
+        user.BasicTab = u"앨범"_s;
+    }
+
+    template<typename T>
+    T *find(QWidget *w, const QString &name)
+    {
+        T *child = w->findChild<T *>(name);
+        EXPECT_NE(child, nullptr) << name.toStdString();
+        return child;
+    }
+    QString text(QWidget *w, const QString &name) { return find<QLabel>(w, name)->text(); }
+
+    // Picks a value in the option grid's drop-down as the user does.
+    void pickOption(OrderEntryView &view, const QString &label, const QString &value)
+    {
+        auto *grid = find<QTableView>(&view, u"optionGrid"_s);
+        const int row = view.selectionState().find(label);
+        ASSERT_GE(row, 0) << label.toStdString();
+        const QModelIndex index = grid->model()->index(row, 1);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto *combo = grid->viewport()->findChild<QComboBox *>();
+        ASSERT_NE(combo, nullptr);
+        const int i = combo->findText(value);
+        ASSERT_GE(i, 0) << value.toStdString();
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        QTRY_COMPARE(view.selectionState().valueOf(label), value);
+        QTRY_VERIFY(!grid->viewport()->findChild<QComboBox *>());
+    }
+
+    static labtest::LabProcess *s_lab;
+    static int s_webPort;
+    AppSettings settings;
+    RecordingPrompter prompter;
+    DbGateway db{settings, prompter};
+    UserContext user;
+};
+
+labtest::LabProcess *OrderEntry::s_lab = nullptr;
+int OrderEntry::s_webPort = 0;
+
+} // namespace
+
+TEST_F(OrderEntry, TabsOptionsAmountsAndDueDate)
+{
+    OrderEntryView view(db, settings, user, prompter);
+    view.resize(1200, 800);
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isOpened(), 30000);
+    EXPECT_EQ(view.objectName(), u"frmAcceptNew_new"_s);
+
+    auto *tabs = find<ProductTabsWidget>(&view, u"productTabs"_s);
+    EXPECT_EQ(tabs->count(), 11);
+    EXPECT_EQ(tabs->rowCount(), 3);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), u"앨범"_s);  // the customer's first tab
+    EXPECT_EQ(text(&view, u"dueDateLabel"_s), u"2018-09-10"_s);
+    EXPECT_FALSE(text(&view, u"unpaidLabel"_s).isEmpty());
+    EXPECT_FALSE(text(&view, u"pointsLabel"_s).isEmpty());
+    EXPECT_EQ(text(&view, u"orderTotalLabel"_s), u"0"_s);
+
+    // frames: the group's own lead time until a size is chosen
+    find<QAbstractButton>(&view, u"productTab3"_s)->click();
+    EXPECT_EQ(view.selectionState().group.CategoryA, u"일반액자"_s);
+    EXPECT_EQ(text(&view, u"dueDateLabel"_s), u"2018-09-07"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), QString());
+    EXPECT_TRUE(view.lastPreviewUrl().toString().contains(u"imageview.asp?imgn=일반액자_몰딩종류_클래식 몰딩_.jpg"_s))
+        << view.lastPreviewUrl().toString().toStdString();
+    EXPECT_EQ(view.lastPreviewUrl().port(), s_webPort);
+
+    pickOption(view, u"사이즈"_s, u"8x10"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), u"12,240"_s);
+    EXPECT_EQ(text(&view, u"dueDateLabel"_s), u"2018-09-05"_s);
+    EXPECT_EQ(find<QLineEdit>(&view, u"summaryBox"_s)->text(), u"원목액자/클래식 몰딩/월넛/8x10/1"_s);
+    EXPECT_EQ(find<QTableView>(&view, u"optionGrid"_s)->model()->index(0, 2).data().toString(), u"9,690"_s);
+
+    pickOption(view, u"수량"_s, u"2"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), u"24,480"_s);
+    EXPECT_EQ(view.productSelection().dueDate, u"2018-09-05"_s);
+
+    pickOption(view, u"액자종류"_s, u"알루미늄액자"_s);
+    EXPECT_EQ(view.selectionState().valueOf(u"사이즈"_s), QString());
+    EXPECT_EQ(view.selectionState().find(u"몰딩종류"_s), 1);
+
+    // the favourites of frames: one, applied from the panel
+    find<QAbstractButton>(&view, u"favoriteButton"_s)->click();
+    auto *list = find<QTableWidget>(&view, u"favoritesList"_s);
+    ASSERT_EQ(list->rowCount(), 1);
+    list->setCurrentCell(0, 0);
+    find<QPushButton>(&view, u"favoriteApplyButton"_s)->click();
+    EXPECT_EQ(find<QLineEdit>(&view, u"summaryBox"_s)->text(), u"원목액자/클래식 몰딩/월넛/8x10/1"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), u"12,240"_s);
+}
+
+TEST_F(OrderEntry, PrintPanelAppliesToEveryPhoto)
+{
+    OrderEntryView view(db, settings, user, prompter);
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isOpened(), 30000);
+    view.openTab(0);
+    EXPECT_EQ(find<QWidget>(&view, u"printPanel"_s)->isVisibleTo(&view), true);
+    EXPECT_FALSE(find<QAbstractButton>(&view, u"addFavoriteCheck"_s)->isEnabled());
+    EXPECT_EQ(text(&view, u"dueDateLabel"_s), u"2018-09-05"_s);
+
+    prompter.clear();
+    find<QAbstractButton>(&view, u"favoriteButton"_s)->click();
+    EXPECT_EQ(prompter.texts(), QStringList{u"이 카테고리는 즐겨찾기가 없습니다."_s});
+
+    auto *type = find<QComboBox>(&view, u"printTypeCombo"_s);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(find<QComboBox>(&view, u"printOptionCombo"_s)->itemText(0), u"좌시작"_s);
+    EXPECT_FALSE(find<QComboBox>(&view, u"borderCombo"_s)->isEnabled());
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    EXPECT_EQ(find<QComboBox>(&view, u"paperCombo"_s)->currentText(), u"유광"_s);
+
+    // two photos as intake leaves them
+    PhotoRows &photos = view.photoRows();
+    for (int i = 0; i < 2; ++i) {
+        PhotoFile file;
+        file.fullPath = u"/photos/IMG_%1.JPG"_s.arg(i);
+        photos.files << file;
+        PhotoRow row;
+        row.fileName = u"IMG_%1.JPG"_s.arg(i);
+        row.fullPath = file.fullPath;
+        row.sizeName = u"4x6"_s;
+        row.fileIndex = i;
+        photos.rows << row;
+    }
+    view.photosChanged();
+
+    auto *border = find<QComboBox>(&view, u"borderCombo"_s);
+    border->setCurrentIndex(1);
+    emit border->activated(1);
+    EXPECT_EQ(photos.files[0].optionCode, u"PFX"_s);  // a border alone applies nothing
+
+    auto *quantity = find<QComboBox>(&view, u"quantityCombo"_s);
+    quantity->setCurrentIndex(2);
+    emit quantity->activated(2);
+    EXPECT_EQ(photos.rows[1].quantity, 3);
+    EXPECT_EQ(photos.files[1].optionCode, u"PFB"_s);
+    EXPECT_EQ(photos.rows[0].printUnitPrice, u"229.49999392032623"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), u"1,374"_s);  // 2 photos x 3 x 229
+    EXPECT_EQ(text(&view, u"dueDateLabel"_s), u"2018-09-04"_s);
+}
+
+TEST_F(OrderEntry, PictureGroupsTakeTheirFirstChoiceFromThePicker)
+{
+    QStringList asked;
+    OrderEntryView view(db, settings, user, prompter);
+    view.setItemPicker([&](const QString &a, const QString &b, const QString &c) {
+        asked << a + u'/' + b + u'/' + c;
+        return u"우드보드 B형"_s;
+    });
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isOpened(), 30000);
+    find<QAbstractButton>(&view, u"productTab5"_s)->click();
+    EXPECT_EQ(asked, QStringList{u"우드보드/커버종류/"_s});
+    EXPECT_EQ(view.selectionState().rows.value(0).Value, u"우드보드 B형"_s);
+    EXPECT_EQ(find<QTableView>(&view, u"optionGrid"_s)->model()->headerData(0, Qt::Horizontal).toString(), u"뒤로"_s);
+}
+
+TEST_F(OrderEntry, ItemPickerReturnsTheClickedPicture)
+{
+    const QString base = settings.webBaseUrl();
+    EXPECT_EQ(ItemPickerDialog::caption(u"우드보드"_s, u"커버종류"_s, QString()), u"[우드보드] -> [커버종류]"_s);
+    EXPECT_EQ(ItemPickerDialog::caption(u"액자"_s, u"액자재질"_s, u"원목"_s), u"[액자] -> [액자재질] -> [원목]"_s);
+
+    ItemPickerDialog picker(base, user.adscode);
+    picker.showItems(u"우드보드"_s, u"커버종류"_s, QString());
+    picker.show();
+    QTRY_VERIFY_WITH_TIMEOUT(picker.isPageLoaded(), 30000);
+    auto *browser = find<QWebEngineView>(&picker, u"itemBrowser"_s);
+    // three pictures: image4 … image6 do not exist and nothing breaks
+    bool done = false;
+    browser->page()->runJavaScript(u"[1,2,3,4].map(function(i){return !!document.getElementsByName('image'+i)[0];}).join()"_s,
+                                   [&](const QVariant &v) {
+                                       EXPECT_EQ(v.toString(), u"true,true,true,false"_s);
+                                       done = true;
+                                   });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    browser->page()->runJavaScript(u"document.getElementsByName('image2')[0].click()"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(picker.result(), int(QDialog::Accepted), 10000);
+    EXPECT_EQ(picker.selectedItem(), u"우드보드 B형"_s);
+
+    // closed without a choice: nothing
+    ItemPickerDialog closed(base, user.adscode);
+    closed.showItems(u"우드보드"_s, u"커버종류"_s, QString());
+    closed.show();
+    closed.reject();
+    EXPECT_TRUE(closed.selectedItem().isEmpty());
+}
