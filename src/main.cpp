@@ -23,6 +23,8 @@ int main(int argc, char **argv)
 {
     // the ODBC driver takes the narrow character set from the locale
     std::setlocale(LC_ALL, "");
+    // the embedded browsers share their GL contexts with the application's
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf16(UserSettings::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromUtf16(AppVersion::Text));

@@ -40,8 +40,6 @@ public:
             return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // the embedded browsers share their GL contexts with the application's
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char name[] = "gui_tests";
         static char *argv[] = {name, nullptr};
