@@ -1,250 +1,22 @@
 // Every SQL text and procedure call the client sends (tests/lab/data/client_sql.txt), run in
 // the client's order against a freshly seeded lab: no error, the columns the client reads,
 // the rows it expects and the effect of every data-changing statement.
+#include "ClientSqlList.h"
 #include "EngineTestSupport.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <sstream>
-
 using namespace lab;
+using namespace clientsql;
 
 namespace {
 
 const char *const kNow = "2024-05-15 10:00:00";
 
-std::string trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\r");
-    size_t e = s.find_last_not_of(" \t\r");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-std::string bare(const std::string &name) { return lower(name.size() && name[0] == '@' ? name.substr(1) : name); }
-
-std::vector<std::string> splitList(const std::string &s)
-{
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (!trim(item).empty())
-            out.push_back(trim(item));
-    return out;
-}
-
-bool startsWith(const std::string &s, const std::string &prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::optional<double> number(const std::string &s)
-{
-    if (s.empty())
-        return std::nullopt;
-    char *end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    return *end == '\0' ? std::optional<double>(v) : std::nullopt;
-}
-
-// Texts equal, or the same number however it is written (8, 8.0, 8.00).
-bool sameValue(const std::string &actual, const std::string &expected)
-{
-    if (actual == expected)
-        return true;
-    auto a = number(actual), e = number(expected);
-    return a && e && *a == *e;
-}
-
-// "rows: >=1", "rows: 0", "rows: 3", "rows: any"
-struct Count {
-    bool any = true;
-    bool atLeast = false;
-    int64_t n = 0;
-
-    static Count parse(const std::string &s)
-    {
-        Count c;
-        if (s == "any")
-            return c;
-        c.any = false;
-        c.atLeast = startsWith(s, ">=");
-        c.n = std::stoll(c.atLeast ? s.substr(2) : s);
-        return c;
-    }
-    bool accepts(int64_t v) const { return any || (atLeast ? v >= n : v == n); }
-    std::string text() const { return any ? "any" : (atLeast ? ">=" : "") + std::to_string(n); }
-};
-
-struct ParamDecl {
-    std::string name;     // with "@"
-    std::string type;     // as the client declares it
-    bool output = false;
-    std::string value;    // literal as written: 'text', number or null
-};
-
-struct Entry {
-    std::string label;
-    int line = 0;
-    std::string sql;
-    std::string call;                     // typed procedure call
-    std::vector<ParamDecl> params;
-    std::string control;                  // begin, commit, rollback
-    std::vector<std::string> columns;
-    int positions = 0;
-    std::optional<Count> rows;
-    std::optional<Count> affected;
-    std::optional<std::string> first;
-    std::vector<std::pair<std::string, std::optional<std::string>>> outputs;
-    std::vector<std::pair<std::string, std::string>> keeps;   // VAR, Column | @Output | #n
-    std::vector<std::pair<std::string, std::string>> checks;  // select, expected first value
-};
-
-std::string dataPath()
-{
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / "client_sql.txt").string();
-}
-
-std::vector<Entry> loadEntries(const std::string &path, std::string *error)
-{
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read " + path;
-        return {};
-    }
-    std::vector<Entry> entries;
-    std::string raw;
-    int lineNo = 0;
-    auto fail = [&](const std::string &why) {
-        *error = path + ":" + std::to_string(lineNo) + ": " + why;
-        return std::vector<Entry>{};
-    };
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        const std::string line = trim(raw);
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (startsWith(line, "== ")) {
-            entries.push_back({});
-            entries.back().label = line.substr(3);
-            entries.back().line = lineNo;
-            continue;
-        }
-        if (entries.empty())
-            return fail("text before the first entry");
-        Entry &e = entries.back();
-        auto after = [&](const char *key) { return trim(line.substr(std::string(key).size())); };
-        if (line[0] == '!') {
-            e.control = line.substr(1);
-        } else if (startsWith(line, "call ")) {
-            e.call = after("call ");
-        } else if (line[0] == '@') {
-            ParamDecl p;
-            const size_t blank = line.find(' ');
-            if (blank == std::string::npos)
-                return fail("parameter without a type");
-            p.name = line.substr(0, blank);
-            std::string rest = trim(line.substr(blank));
-            const size_t eq = rest.find('=');
-            if (eq != std::string::npos) {
-                p.type = trim(rest.substr(0, eq));
-                p.value = trim(rest.substr(eq + 1));
-            } else if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, " out") == 0) {
-                p.type = trim(rest.substr(0, rest.size() - 4));
-                p.output = true;
-            } else {
-                return fail("parameter without a value or out");
-            }
-            e.params.push_back(p);
-        } else if (startsWith(line, "columns:")) {
-            for (const auto &c : splitList(after("columns:")))
-                e.columns.push_back(c);
-        } else if (startsWith(line, "positions:")) {
-            e.positions = std::stoi(after("positions:"));
-        } else if (startsWith(line, "rows:")) {
-            e.rows = Count::parse(after("rows:"));
-        } else if (startsWith(line, "affected:")) {
-            e.affected = Count::parse(after("affected:"));
-        } else if (startsWith(line, "first:")) {
-            e.first = after("first:");
-        } else if (startsWith(line, "outputs:")) {
-            for (const auto &o : splitList(after("outputs:"))) {
-                const size_t eq = o.find('=');
-                if (eq == std::string::npos)
-                    e.outputs.push_back({o, std::nullopt});
-                else
-                    e.outputs.push_back({trim(o.substr(0, eq)), trim(o.substr(eq + 1))});
-            }
-        } else if (startsWith(line, "keep:")) {
-            const std::string k = after("keep:");
-            const size_t eq = k.find('=');
-            if (eq == std::string::npos)
-                return fail("keep without =");
-            e.keeps.push_back({trim(k.substr(0, eq)), trim(k.substr(eq + 1))});
-        } else if (startsWith(line, "check:")) {
-            const std::string c = after("check:");
-            const size_t arrow = c.rfind("=>");
-            if (arrow == std::string::npos)
-                return fail("check without =>");
-            e.checks.push_back({trim(c.substr(0, arrow)), trim(c.substr(arrow + 2))});
-        } else {
-            // the SQL text itself: kept exactly, trailing blanks included
-            if (!e.sql.empty())
-                e.sql += "\n";
-            e.sql += raw;
-        }
-    }
-    return entries;
-}
-
-std::string substitute(std::string text, const std::map<std::string, std::string> &vars, std::string *missing)
-{
-    size_t pos = 0;
-    while ((pos = text.find('{', pos)) != std::string::npos) {
-        const size_t end = text.find('}', pos);
-        if (end == std::string::npos)
-            break;
-        const std::string name = text.substr(pos + 1, end - pos - 1);
-        const bool isVar = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-            return std::isupper(c) || std::isdigit(c) || c == '_';
-        });
-        if (!isVar) {
-            pos = end + 1;
-            continue;
-        }
-        auto it = vars.find(name);
-        if (it == vars.end()) {
-            *missing = name;
-            return text;
-        }
-        text.replace(pos, end - pos + 1, it->second);
-        pos += it->second.size();
-    }
-    return text;
-}
-
 Value literal(const std::string &text)
 {
     if (lower(text) == "null")
         return Value::null();
-    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
-        std::string s;
-        for (size_t i = 1; i + 1 < text.size(); ++i) {
-            s += text[i];
-            if (text[i] == '\'' && text[i + 1] == '\'')
-                ++i;
-        }
-        return Value::text(s);
-    }
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+        return Value::text(unquote(text));
     if (text.find_first_of(".eE") != std::string::npos)
         return Value::real(std::stod(text));
     return Value::integer(std::stoll(text));
@@ -349,9 +121,8 @@ protected:
         const StatementOutcome &st = withRows != outcome.statements.end() ? *withRows : outcome.statements.front();
         const ResultSet *rs = st.resultSets.empty() ? nullptr : &st.resultSets.front();
 
-        const bool readsRows = !e.columns.empty() || e.positions > 0 || e.first;
-        const Count rows = e.rows ? *e.rows : (readsRows ? Count::parse(">=1") : Count());
-        if (!rs && (readsRows || e.rows))
+        const Count rows = e.expectedRows();
+        if (!rs && (e.readsRows() || e.rows))
             why << "no result set; ";
         if (rs) {
             for (const auto &c : e.columns)
