@@ -23,6 +23,7 @@
 #include "app/ViewProperties.h"
 #include "app/WebNoticeDialog.h"
 #include "db/DbGateway.h"
+#include "order/OrderEntryView.h"
 #include "ui/WindowHelpers.h"
 
 #include <QAction>
@@ -489,8 +490,10 @@ void MainWindow::openChildWindow(const QString &key, const QString &caption, int
 }
 
 // The child views; those the program does not have yet stand in with their caption and icon.
-QWidget *MainWindow::createChildView(const QString &, const QString &caption, int icon)
+QWidget *MainWindow::createChildView(const QString &key, const QString &caption, int icon)
 {
+    if (key == u"frmAcceptNew_new")
+        return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
     return new PlaceholderView(caption, ViewIcons::icon(icon));
 }
 

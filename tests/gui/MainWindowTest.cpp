@@ -14,6 +14,7 @@
 #include "app/UserSettings.h"
 #include "app/WebNoticeDialog.h"
 #include "db/DbGateway.h"
+#include "order/OrderEntryView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -323,6 +324,7 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
     QMdiSubWindow *order = window->mdiArea()->subWindowList().value(0);
     ASSERT_NE(order, nullptr);
     EXPECT_TRUE(order->isMaximized());
+    EXPECT_NE(qobject_cast<OrderEntryView *>(order->widget()), nullptr);
     EXPECT_EQ(order->widget()->property("meName").toString(), u"frmAcceptNew_new"_s);
     EXPECT_EQ(order->widget()->property("meIcon").toInt(), 1);
     EXPECT_FALSE(order->windowIcon().isNull());
