@@ -2,7 +2,11 @@
 // driver (unixODBC + FreeTDS) against the lab's TDS server on a freshly seeded lab. Texts go
 // as batches, typed calls as {call} with bound parameters in declared order and outputs read
 // once every result is read, transactions through autocommit and SQLEndTran. Values are
-// compared as a client reads them: wide text turned into UTF-8.
+// compared as a client reads them, as text in UTF-8. Three ways of sending typed calls run
+// the list, each a different road through the driver and the server: wide text with
+// SQLPrepare/SQLExecute; narrow (UTF-8) text with SQLExecDirect; and, as a client that
+// cannot bind outputs does (pyodbc), `DECLARE @o ...; EXEC Name @In=?, @Out=@o OUTPUT;
+// SELECT @o` with its inputs bound as nvarchar.
 #include "ClientSqlList.h"
 #include "EngineTestSupport.h"
 #include "tds/TdsServer.h"
@@ -124,8 +128,18 @@ int columnIndex(const Result &r, const std::string &name)
     return -1;
 }
 
-// A typed-call parameter bound as the client binds it: text as wide characters under its
-// declared SQL type, numbers in their own C types.
+// How a client binds and reads text, and how it sends a typed call.
+struct Style {
+    const char *name;
+    bool narrow;     // SQL_C_CHAR (UTF-8) instead of SQL_C_WCHAR
+    bool direct;     // SQLExecDirect instead of SQLPrepare + SQLExecute
+    bool viaDeclare; // typed calls as DECLARE/EXEC/SELECT text, text inputs as nvarchar
+};
+
+void PrintTo(const Style &style, std::ostream *out) { *out << style.name; }
+
+// A typed-call parameter bound as the client binds it: text under its declared SQL type,
+// numbers in their own C types.
 struct BoundParam {
     // an output whose indicator still holds this was never filled by the driver
     static constexpr SQLLEN kUnfilled = -12345;
@@ -135,6 +149,7 @@ struct BoundParam {
     SQLULEN size = 0;
     SQLSMALLINT digits = 0;
     std::u16string text;
+    std::string narrowText;
     SQLINTEGER i32 = 0;
     SQLBIGINT i64 = 0;
     SQLCHAR u8 = 0;
@@ -148,10 +163,15 @@ struct BoundParam {
         case SQL_C_SBIGINT: return &i64;
         case SQL_C_UTINYINT: return &u8;
         case SQL_C_DOUBLE: return &real;
+        case SQL_C_CHAR: return narrowText.data();
         default: return text.data();
         }
     }
-    SQLLEN bufferLength() const { return cType == SQL_C_WCHAR ? SQLLEN(text.size() * sizeof(char16_t)) : 0; }
+    SQLLEN bufferLength() const
+    {
+        return cType == SQL_C_WCHAR ? SQLLEN(text.size() * sizeof(char16_t))
+                                    : cType == SQL_C_CHAR ? SQLLEN(narrowText.size()) : 0;
+    }
 
     std::optional<Cell> value() const
     {
@@ -168,6 +188,10 @@ struct BoundParam {
             std::snprintf(b, sizeof b, "%.15g", real);
             return std::string(b);
         }
+        case SQL_C_CHAR: {
+            const size_t n = std::min(indicator >= 0 ? size_t(indicator) : 0, narrowText.size() - 1);
+            return narrowText.substr(0, n);
+        }
         default: {
             size_t n = indicator >= 0 ? size_t(indicator) / sizeof(char16_t) : 0;
             n = std::min(n, text.size() - 1);
@@ -178,8 +202,9 @@ struct BoundParam {
 };
 
 // "varchar(50)" etc. with its value (a literal of the list, or none for an output).
-std::string bindParam(BoundParam &p, const ParamDecl &decl, const std::string &literal)
+std::string bindParam(BoundParam &p, const ParamDecl &decl, const std::string &literal, const Style &style)
 {
+    const bool narrow = style.narrow;
     const std::string type = lower(decl.type);
     const size_t paren = type.find('(');
     const std::string base = trim(type.substr(0, paren));
@@ -187,9 +212,18 @@ std::string bindParam(BoundParam &p, const ParamDecl &decl, const std::string &l
     const bool isNull = !decl.output && lower(literal) == "null";
     if (base == "varchar" || base == "char") {
         p.cType = SQL_C_WCHAR;
-        p.sqlType = base == "char" ? SQL_CHAR : SQL_VARCHAR;
+        p.sqlType = style.viaDeclare ? SQL_WVARCHAR : base == "char" ? SQL_CHAR : SQL_VARCHAR;
         p.size = length;
-        if (decl.output) {
+        if (narrow) {
+            p.cType = SQL_C_CHAR;
+            if (decl.output) {
+                p.narrowText.assign(4 * length + 4, '\0');   // a code-page byte may take three in UTF-8
+            } else {
+                p.narrowText = unquote(literal);
+                p.indicator = SQLLEN(p.narrowText.size());
+                p.narrowText.push_back('\0');
+            }
+        } else if (decl.output) {
             p.text.assign(2 * length + 2, u'\0');   // room for the whole value and its terminator
         } else {
             p.text = toUtf16(unquote(literal));
@@ -227,11 +261,11 @@ std::string bindParam(BoundParam &p, const ParamDecl &decl, const std::string &l
     return {};
 }
 
-class ClientSqlOverOdbc : public ::testing::Test {
+class ClientSqlOverOdbc : public ::testing::TestWithParam<Style> {
 protected:
     void SetUp() override
     {
-        // wide text needs no locale, but the driver's narrow conversions follow it
+        // narrow text is UTF-8 only under a UTF-8 locale when the connection is made
         std::setlocale(LC_ALL, "C.UTF-8");
         std::string error;
         entries = loadEntries(dataPath(), &error);
@@ -277,6 +311,25 @@ protected:
 
     Cell readCell(SQLUSMALLINT column)
     {
+        if (GetParam().narrow) {
+            std::string value;
+            char buffer[4096];
+            for (;;) {
+                SQLLEN indicator = 0;
+                const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+                if (rc == SQL_NO_DATA)
+                    break;
+                if (!SQL_SUCCEEDED(rc))
+                    return "<error " + diagnostics(SQL_HANDLE_STMT, stmt) + ">";
+                if (indicator == SQL_NULL_DATA)
+                    return std::nullopt;
+                const bool partial = indicator == SQL_NO_TOTAL || size_t(indicator) >= sizeof buffer;
+                value.append(buffer, partial ? sizeof buffer - 1 : size_t(indicator));
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            return value;
+        }
         std::u16string value;
         char16_t buffer[2048];
         for (;;) {
@@ -358,15 +411,17 @@ protected:
                     return reply;
                 }
             }
-            const std::string why = bindParam(params[i], e.params[i], literal);
+            const std::string why = bindParam(params[i], e.params[i], literal, GetParam());
             if (!why.empty()) {
                 reply.error = why;
                 return reply;
             }
             marks += i ? ",?" : "?";
         }
+        if (GetParam().viaDeclare)
+            return execCallViaDeclare(e, params);
         std::u16string text = toUtf16("{call " + e.call + (marks.empty() ? "" : "(" + marks + ")") + "}");
-        if (!SQL_SUCCEEDED(SQLPrepareW(stmt, wide(text), SQL_NTS))) {
+        if (!GetParam().direct && !SQL_SUCCEEDED(SQLPrepareW(stmt, wide(text), SQL_NTS))) {
             reply.error = "prepare: " + diagnostics(SQL_HANDLE_STMT, stmt);
             return reply;
         }
@@ -382,11 +437,58 @@ protected:
                 return reply;
             }
         }
-        reply = readAll(SQLExecute(stmt));
+        reply = readAll(GetParam().direct ? SQLExecDirectW(stmt, wide(text), SQL_NTS) : SQLExecute(stmt));
         for (size_t i = 0; i < params.size(); ++i)
             if (e.params[i].output)
                 reply.outputs.push_back(params[i].value());
         SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        return reply;
+    }
+
+    // DECLARE @o1 int, ...; EXEC Name @In=?, @Out=@o1 OUTPUT, ...; SELECT @o1, ...
+    // Only the inputs are bound; the outputs are the last row set, which the entry's own
+    // expectations do not see.
+    Reply execCallViaDeclare(const Entry &e, std::vector<BoundParam> &params)
+    {
+        std::string declare, args, select;
+        int outputs = 0;
+        for (const ParamDecl &p : e.params) {
+            args += (args.empty() ? " " : ", ") + p.name + "=";
+            if (p.output) {
+                const std::string var = "@o" + std::to_string(++outputs);
+                declare += (declare.empty() ? "DECLARE " : ", ") + var + " " + p.type;
+                select += (select.empty() ? "; SELECT " : ", ") + var;
+                args += var + " OUTPUT";
+            } else {
+                args += "?";
+            }
+        }
+        std::u16string text = toUtf16((declare.empty() ? "" : declare + "; ") + "EXEC " + e.call + args + select);
+        Reply reply;
+        SQLUSMALLINT number = 0;
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (e.params[i].output)
+                continue;
+            BoundParam &p = params[i];
+            if (!SQL_SUCCEEDED(SQLBindParameter(stmt, ++number, SQL_PARAM_INPUT, p.cType, p.sqlType, p.size, p.digits,
+                                                p.buffer(), p.bufferLength(), &p.indicator))) {
+                reply.error = "bind " + e.params[i].name + ": " + diagnostics(SQL_HANDLE_STMT, stmt);
+                SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+                return reply;
+            }
+        }
+        reply = readAll(SQLExecDirectW(stmt, wide(text), SQL_NTS));
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        if (outputs && reply.error.empty()) {
+            if (reply.results.empty() || reply.results.back().columns.size() != size_t(outputs)
+                || reply.results.back().rows.size() != 1) {
+                reply.error = "the outputs' SELECT gave no single row of " + std::to_string(outputs) + " values";
+                return reply;
+            }
+            for (const Cell &c : reply.results.back().rows[0])
+                reply.outputs.push_back(c);
+            reply.results.pop_back();
+        }
         return reply;
     }
 
@@ -540,7 +642,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ClientSqlOverOdbc, EveryTextAndCallWorksThroughTheDriver)
+TEST_P(ClientSqlOverOdbc, EveryTextAndCallWorksThroughTheDriver)
 {
     int failed = 0;
     for (const Entry &e : entries) {
@@ -552,3 +654,9 @@ TEST_F(ClientSqlOverOdbc, EveryTextAndCallWorksThroughTheDriver)
     }
     EXPECT_EQ(failed, 0) << "of " << entries.size() << " entries";
 }
+
+INSTANTIATE_TEST_SUITE_P(Bindings, ClientSqlOverOdbc,
+                         ::testing::Values(Style{"WidePrepared", false, false, false},
+                                           Style{"NarrowDirect", true, true, false},
+                                           Style{"DeclareExecSelect", false, true, true}),
+                         [](const ::testing::TestParamInfo<Style> &info) { return std::string(info.param.name); });
