@@ -209,7 +209,7 @@ void MainWindow::updateCaption()
 
 QString MainWindow::customerLabelText() const
 {
-    return static_cast<CustomerStrip *>(m_customerStrip)->text();
+    return m_customerStrip ? static_cast<CustomerStrip *>(m_customerStrip)->text() : u"()"_s;
 }
 
 // The customer label and the status bar's customer panels.
@@ -301,6 +301,9 @@ void MainWindow::SetTBMenu()
     m_toolBar->setIconSize(QSize(32, 32));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolBar->toggleViewAction()->setVisible(false);
+    // narrow buttons leave room for the customer label at the minimum window width
+    m_toolBar->setStyleSheet(u"QToolBar { spacing: 0px; } QToolButton { padding: 0px; } "
+                             u"QToolButton[popupMode=\"1\"] { padding-right: 10px; } QToolButton::menu-button { width: 10px; }"_s);
 
     const auto button = [this](const QString &caption, int image) {
         auto *b = new QToolButton(m_toolBar);
@@ -353,7 +356,6 @@ void MainWindow::SetTBMenu()
 
     m_customerStrip = new CustomerStrip(m_toolBar);
     m_toolBar->addWidget(m_customerStrip);
-    showCustomer();
 }
 
 void MainWindow::buildStatusBar()

@@ -635,6 +635,7 @@ TEST_F(MainWindowTest, NoDatabaseAsksToEndAndKeepsAnEmptyWindowOnNo)
     EXPECT_FALSE(window->findChild<QMenu *>(u"orderMenu"_s)->menuAction()->isVisible());
     // no customer: "()" is not drawn
     EXPECT_EQ(window->customerLabelText(), u"()"_s);
+    EXPECT_TRUE(window->findChild<QLabel *>(u"statusPanel3"_s)->text().isEmpty());
     EXPECT_TRUE(labelColumns(window->findChild<QWidget *>(u"customerStrip"_s)).isEmpty());
 
     auto ended = makeWindow();
