@@ -40,6 +40,9 @@ public:
             return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // the browser views run as root in tests and CI: without its sandbox
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         static int argc = 1;
         static char name[] = "gui_tests";
         static char *argv[] = {name, nullptr};
