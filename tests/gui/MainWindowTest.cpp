@@ -499,6 +499,14 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
     }
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 5);
 
+    // no entry opens the lab data download; a caller passing its key gets it, other keys do nothing
+    window->LoadForm_Select(u"frmDown"_s);
+    window->LoadForm_Select(u"frmNoSuchView"_s);
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->windowTitle(), u"다운로드"_s);
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 6);
+    window->mdiArea()->activeSubWindow()->close();
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 5);
+
     // the drop-down buttons themselves do nothing
     for (const QString &caption : {u"출력"_s, u"결제"_s}) {
         ModalDriver modal;
