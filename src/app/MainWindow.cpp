@@ -402,8 +402,14 @@ void MainWindow::updateLockPanels()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat()
-        && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+    // a key press passes the filter once for the focus widget and again for each parent it
+    // propagates to; it is counted at the first of these
+    const auto firstReceiver = [watched] {
+        if (QWidget *focus = QApplication::focusWidget())
+            return watched == focus;
+        return watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow();
+    };
+    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && firstReceiver()) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Insert:
             m_insertMode = !m_insertMode;

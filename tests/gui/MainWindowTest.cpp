@@ -610,6 +610,19 @@ TEST_F(MainWindowTest, ExitQuestionAndTheStoredSize)
     EXPECT_EQ(window->size(),
               QSize(MainWindowSize::twipsToPixels(13170, dpiX), MainWindowSize::twipsToPixels(9460, dpiY)));
 
+    // the lock panels follow the lock keys
+    auto *caps = window->findChild<QLabel *>(u"statusPanel11"_s);
+    auto *insert = window->findChild<QLabel *>(u"statusPanel9"_s);
+    EXPECT_FALSE(caps->isEnabled());
+    EXPECT_TRUE(insert->isEnabled());
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QTest::keyClick(focus, Qt::Key_CapsLock);
+    QTest::keyClick(focus, Qt::Key_Insert);
+    EXPECT_TRUE(caps->isEnabled());
+    EXPECT_FALSE(insert->isEnabled());
+    QTest::keyClick(focus, Qt::Key_CapsLock);
+    EXPECT_FALSE(caps->isEnabled());
+
     window->resize(1000, 720);
     m_prompter.answers.enqueue(false);
     EXPECT_FALSE(window->close());
