@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -101,6 +102,8 @@ public:
             return fail(error, "pipe failed");
         m_pid = ::fork();
         if (m_pid == 0) {
+            // a test process that dies must not leave the lab holding ctest's output pipe
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::dup2(out[1], 1);
             ::close(out[0]);
             ::close(out[1]);
