@@ -323,7 +323,17 @@ BatchOutcome Session::executeBatch(const std::string &tsql, const std::vector<Pa
     std::shared_ptr<const TranslatedBatch> batch = m_engine.m_cache->find(tsql);
     if (!batch) {
         try {
-            batch = translateBatch(tsql, m_engine);
+            sqlite3 *db = m_db;
+            auto columns = [db](const std::string &table, const std::string &column) -> std::optional<ColumnType> {
+                const char *decl = nullptr;
+                if (sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), &decl, nullptr, nullptr,
+                                                  nullptr, nullptr)
+                        != SQLITE_OK
+                    || !decl || !*decl)
+                    return std::nullopt;
+                return ColumnType::fromDeclaration(decl);
+            };
+            batch = translateBatch(tsql, m_engine, columns);
         } catch (const SqlError &e) {
             outcome.error = e;
             return outcome;

@@ -1,7 +1,9 @@
 // Emits SQLite SQL from the T-SQL syntax tree.
 #include "engine/TsqlTranslator.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace lab {
 
@@ -71,6 +73,85 @@ bool carriesCollation(const Expr &e)
     return e.kind == Expr::Kind::Column || e.kind == Expr::Kind::Subquery;
 }
 
+bool isIntegerType(SqlType t)
+{
+    return t == SqlType::Int || t == SqlType::BigInt || t == SqlType::SmallInt || t == SqlType::TinyInt
+           || t == SqlType::Bit;
+}
+
+bool isNumberType(SqlType t)
+{
+    return isIntegerType(t) || t == SqlType::Float || t == SqlType::Real || t == SqlType::Numeric;
+}
+
+// Decimal literals are numeric(p,s) with the digits as written ("8.00" is numeric(3,2));
+// integers and exponent forms are not.
+std::optional<ColumnType> decimalLiteralType(const std::string &text)
+{
+    size_t dot = text.find('.');
+    if (dot == std::string::npos || text.find_first_of("eE") != std::string::npos)
+        return std::nullopt;
+    size_t begin = text[0] == '-' ? 1 : 0;
+    while (begin < dot && text[begin] == '0')
+        ++begin;
+    int scale = static_cast<int>(text.size() - dot - 1);
+    int precision = std::max(static_cast<int>(dot - begin) + scale, 1);
+    if (precision > 38)
+        return std::nullopt;
+    ColumnType t;
+    t.type = SqlType::Numeric;
+    t.precision = std::max(precision, scale);
+    t.scale = scale;
+    return t;
+}
+
+// Rank of a number type in SQL Server's type precedence (higher wins).
+int precedence(SqlType t)
+{
+    switch (t) {
+    case SqlType::Float: return 8;
+    case SqlType::Real: return 7;
+    case SqlType::Numeric: return 6;
+    case SqlType::BigInt: return 5;
+    case SqlType::Int: return 4;
+    case SqlType::SmallInt: return 3;
+    case SqlType::TinyInt: return 2;
+    case SqlType::Bit: return 1;
+    default: return 0;
+    }
+}
+
+// Integer types as numeric(p,0) when they meet a numeric.
+int integerDigits(SqlType t)
+{
+    switch (t) {
+    case SqlType::BigInt: return 19;
+    case SqlType::SmallInt: return 5;
+    case SqlType::TinyInt: return 3;
+    case SqlType::Bit: return 1;
+    default: return 10;
+    }
+}
+
+// The type of a result drawn from either of two number types (CASE branches): the higher
+// in precedence; two numerics keep every integer digit and the larger scale.
+ColumnType widerNumber(const ColumnType &a, const ColumnType &b)
+{
+    if (a.type != SqlType::Numeric && b.type != SqlType::Numeric)
+        return precedence(a.type) >= precedence(b.type) ? a : b;
+    if (precedence(a.type) > precedence(SqlType::Numeric))
+        return a;
+    if (precedence(b.type) > precedence(SqlType::Numeric))
+        return b;
+    auto digits = [](const ColumnType &t) { return t.type == SqlType::Numeric ? t.precision - t.scale : integerDigits(t.type); };
+    auto scale = [](const ColumnType &t) { return t.type == SqlType::Numeric ? t.scale : 0; };
+    ColumnType out;
+    out.type = SqlType::Numeric;
+    out.scale = std::max(scale(a), scale(b));
+    out.precision = std::min(std::max(digits(a), digits(b)) + out.scale, 38);
+    return out;
+}
+
 struct FunctionSpec {
     const char *sqlName;
     int minArgs;
@@ -127,7 +208,7 @@ const std::map<std::string, FunctionSpec> &builtinFunctions()
 
 class Emitter {
 public:
-    explicit Emitter(const Engine &engine) : m_engine(engine) {}
+    Emitter(const Engine &engine, const ColumnTypeLookup &columns) : m_engine(engine), m_columns(columns) {}
 
     CompiledStatement statement(const Statement &st)
     {
@@ -195,8 +276,139 @@ public:
 
 private:
     const Engine &m_engine;
+    const ColumnTypeLookup &m_columns;
     int m_line = 1;
     int m_unnamed = 0;
+
+    // Tables a column name may refer to: by alias (or name), innermost query last. A derived
+    // table has no table name: its columns' types are not looked up.
+    struct ScopeEntry {
+        std::string name;
+        std::string table;
+    };
+    std::vector<std::vector<ScopeEntry>> m_scopes;
+
+    class ScopeGuard {
+    public:
+        ScopeGuard(Emitter &emitter, const TableSource *from) : m_emitter(emitter)
+        {
+            std::vector<ScopeEntry> scope;
+            if (from)
+                collect(*from, scope);
+            m_emitter.m_scopes.push_back(std::move(scope));
+        }
+        ScopeGuard(const ScopeGuard &) = delete;
+        ScopeGuard &operator=(const ScopeGuard &) = delete;
+        ~ScopeGuard() { m_emitter.m_scopes.pop_back(); }
+
+    private:
+        static void collect(const TableSource &t, std::vector<ScopeEntry> &scope)
+        {
+            switch (t.kind) {
+            case TableSource::Kind::Table:
+                scope.push_back({lower(t.alias.empty() ? t.name : t.alias), t.name});
+                break;
+            case TableSource::Kind::Derived:
+                scope.push_back({lower(t.alias), std::string()});
+                break;
+            case TableSource::Kind::Join:
+                collect(*t.left, scope);
+                collect(*t.right, scope);
+                break;
+            }
+        }
+        Emitter &m_emitter;
+    };
+
+    // ------------------------------------------------------------ static types
+
+    // Declared type of a column reference, when its table is known and unambiguous.
+    std::optional<ColumnType> columnType(const std::vector<std::string> &parts) const
+    {
+        if (!m_columns || parts.empty())
+            return std::nullopt;
+        const std::string &column = parts.back();
+        if (parts.size() >= 2) {
+            std::string qualifier = lower(parts[parts.size() - 2]);
+            for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope)
+                for (const auto &entry : *scope)
+                    if (entry.name == qualifier)
+                        return entry.table.empty() ? std::nullopt : m_columns(entry.table, column);
+            return std::nullopt;
+        }
+        for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+            std::optional<ColumnType> found;
+            int hits = 0;
+            bool opaque = false;
+            for (const auto &entry : *scope) {
+                if (entry.table.empty()) {
+                    opaque = true;
+                } else if (auto t = m_columns(entry.table, column)) {
+                    found = t;
+                    ++hits;
+                }
+            }
+            if (hits == 1 && !opaque)
+                return found;
+            if (hits || opaque)
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // The type SQL Server gives an expression, where it follows from the text alone.
+    std::optional<ColumnType> staticType(const Expr &e) const
+    {
+        switch (e.kind) {
+        case Expr::Kind::Column:
+            return columnType(e.parts);
+        case Expr::Kind::Cast:
+            return e.castType;
+        case Expr::Kind::Number:
+            return decimalLiteralType(e.text);
+        case Expr::Kind::DboFunction:
+            if (const FunctionDef *def = m_engine.findFunction(e.text))
+                return def->resultType;
+            return std::nullopt;
+        case Expr::Kind::Function:
+            if (e.text == "isnull" && e.args.size() == 2)
+                return isnullType(*e.args[0]);
+            return std::nullopt;
+        case Expr::Kind::Case: {
+            // number branches only: the result is the highest in type precedence
+            std::optional<ColumnType> out;
+            auto add = [&](const Expr &branch) {
+                if (branch.kind == Expr::Kind::Null)
+                    return true;
+                std::optional<ColumnType> t = staticType(branch);
+                if (!t && branch.kind == Expr::Kind::Number)
+                    t = ColumnType::fromDeclaration("int");
+                if (!t || !isNumberType(t->type))
+                    return false;
+                out = out ? widerNumber(*out, *t) : *t;
+                return true;
+            };
+            for (const auto &w : e.whens)
+                if (!add(*w.second))
+                    return std::nullopt;
+            if (e.elseExpr && !add(*e.elseExpr))
+                return std::nullopt;
+            return out;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // ISNULL takes its first argument's type; dates are left to the values, since the lab
+    // keeps them as text.
+    std::optional<ColumnType> isnullType(const Expr &first) const
+    {
+        std::optional<ColumnType> t = staticType(first);
+        if (t && t->type == SqlType::DateTime)
+            return std::nullopt;
+        return t;
+    }
 
     [[noreturn]] void fail(int number, const std::string &message) const { throw makeError(number, message, m_line); }
 
@@ -377,6 +589,12 @@ private:
                 fail(174, "The datepart function requires 2 argument(s).");
             return "tsql_datepart(" + datePart(*e.args[0], name) + ", " + expr(*e.args[1]) + ")";
         }
+        if (name == "isnull" && argc == 2 && !e.star) {
+            // the replacement converts to the first argument's type, only when it is used
+            if (std::optional<ColumnType> t = isnullType(*e.args[0]))
+                return "ifnull(" + expr(*e.args[0]) + ", tsql_convert(" + quoteText(t->declaration()) + ", "
+                       + expr(*e.args[1]) + ", NULL))";
+        }
         auto it = builtinFunctions().find(name);
         if (it == builtinFunctions().end())
             fail(195, "'" + e.display + "' is not a recognized built-in function name.");
@@ -453,6 +671,7 @@ private:
 
     std::string selectCore(const Select &s, CompiledStatement *meta, bool allowLimit)
     {
+        ScopeGuard scope(*this, s.from.get());
         std::string out = "SELECT ";
         if (s.distinct)
             out += "DISTINCT ";
@@ -496,6 +715,10 @@ private:
                     meta->forcedTypes[lower(name)] = ColumnType::fromDeclaration("datetime");
                 } else if (e.kind == Expr::Kind::Variable) {
                     meta->variableTypes[lower(name)] = e.text;
+                } else if (e.kind == Expr::Kind::Function || e.kind == Expr::Kind::Case
+                           || e.kind == Expr::Kind::Number) {
+                    if (std::optional<ColumnType> t = staticType(e))
+                        meta->forcedTypes[lower(name)] = *t;
                 }
             }
         }
@@ -536,6 +759,7 @@ private:
                 out += selectCore(part, nullptr, true);
         }
         if (!s.orderBy.empty()) {
+            ScopeGuard scope(*this, s.from.get());
             out += " ORDER BY ";
             for (size_t i = 0; i < s.orderBy.size(); ++i) {
                 const Expr &e = *s.orderBy[i].expr;
@@ -600,6 +824,9 @@ private:
 
     std::string update(const Statement &st)
     {
+        TableSource self;
+        self.name = st.table;
+        ScopeGuard scope(*this, st.from ? st.from.get() : &self);
         if (!st.from) {
             std::string out = "UPDATE " + quoteIdent(st.table) + " SET ";
             for (size_t i = 0; i < st.sets.size(); ++i)
@@ -626,6 +853,9 @@ private:
 
     std::string remove(const Statement &st)
     {
+        TableSource self;
+        self.name = st.table;
+        ScopeGuard scope(*this, st.from ? st.from.get() : &self);
         if (!st.from) {
             std::string out = "DELETE FROM " + quoteIdent(st.table);
             if (st.where)
@@ -673,11 +903,12 @@ std::string variableOfParameter(const std::string &parameter)
     return out;
 }
 
-std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine)
+std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine,
+                                                      const ColumnTypeLookup &columns)
 {
     std::vector<Statement> statements = tsql::parseBatch(tsql);
     auto batch = std::make_shared<TranslatedBatch>();
-    Emitter emitter(engine);
+    Emitter emitter(engine, columns);
     for (const auto &st : statements)
         batch->statements.push_back(emitter.statement(st));
     return batch;

@@ -4,8 +4,10 @@
 #include "engine/Engine.h"
 #include "engine/TsqlAst.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,12 @@ struct TranslatedBatch {
 std::string sqliteParameter(const std::string &variable);
 std::string variableOfParameter(const std::string &parameter);
 
+// Declared type of a table's column; nullopt when the table or the column is unknown.
+using ColumnTypeLookup = std::function<std::optional<ColumnType>(const std::string &table, const std::string &column)>;
+
 // Parses and translates; throws SqlError (syntax, unknown dbo. function, bad argument counts).
-std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine);
+// With `columns`, expressions whose type follows a column's declared type (ISNULL) get it.
+std::shared_ptr<const TranslatedBatch> translateBatch(const std::string &tsql, const Engine &engine,
+                                                      const ColumnTypeLookup &columns = {});
 
 }  // namespace lab

@@ -1,6 +1,10 @@
 // T-SQL batches through the engine: translation, results, types, names and errors.
 #include "EngineTestSupport.h"
 
+#include "engine/SqlCommand.h"
+
+#include <sstream>
+
 using namespace lab;
 using labtest::execRaw;
 using labtest::rowsText;
@@ -346,7 +350,7 @@ TEST_F(EngineTranslatorTest, ColumnNamesAndTypes)
     EXPECT_EQ(rs.columns[7].type.declaration(), "varchar(3)");
     EXPECT_EQ(rs.columns[8].type.declaration(), "varchar(1)");
     EXPECT_EQ(rs.columns[9].type.type, SqlType::BigInt);
-    EXPECT_EQ(rs.columns[10].type.type, SqlType::Float);
+    EXPECT_EQ(rs.columns[10].type.declaration(), "numeric(2,1)");   // a decimal literal, as written
 
     // a.* keeps the declared names and types; an empty result still has its columns
     rs = result("select a.*, b.paymentcode from customer a inner join area b on a.areacode = b.areacode where 1 = 0");
@@ -650,4 +654,107 @@ TEST_F(EngineTranslatorTest, OversizedOrTwistedTextIsRefusedNotFatal)
     EXPECT_EQ(rows("select count(*) where replicate('a', 5000) + 'b' like '" + like + "%b'"), "1");
     // variable names with characters SQLite parameters do not take
     EXPECT_EQ(rows("declare @a#b int = 1, @c$d int = 2, @e@f int = 3 select @a#b + @C$D + @e@f"), "6");
+}
+
+// ISNULL gives its first argument's type: the replacement converts to it when it is used.
+TEST_F(EngineTranslatorTest, IsnullTakesTheTypeOfItsFirstArgument)
+{
+    execRaw(*session, "ALTER TABLE WebPostData ADD ProductAUID int");
+    ASSERT_TRUE(run("insert into WebPostData (AUID, ProductCompanyUID, Status) values (123, 99, 2)").ok());
+    struct TypedCase {
+        const char *tsql;
+        const char *rows;
+        const char *declaration;   // of the first result column
+    };
+    const TypedCase cases[] = {
+        // the client's partner check: int, text and int again
+        {"select isnull(b.ProductAUID,'') ProductAUID,isnull(c.Customername,'') ProductCompanyname,"
+         "isnull(b.Status,0) Status from Acpt a left join WebPostData b on a.AUID=b.AUID left join Customer c on "
+         "b.ProductCompanyuid=c.UID Where a.AUID = 124",
+         "0||0", "int"},
+        {"select isnull(b.ProductAUID,''), isnull(b.Status,0) from Acpt a left join WebPostData b on a.AUID=b.AUID "
+         "Where a.AUID = 123",
+         "0|2", "int"},
+        {"select isnull(DeliveryCompany, '') from acpt where AUID = 125", "0", "int"},
+        {"select isnull(a.DeliveryCompany, 2.7) from acpt a where a.AUID = 125", "2", "int"},
+        {"select isnull(a.DeliveryCompany, '7') from acpt a where a.AUID = 123", "1", "int"},
+        {"select isnull(a.DeliveryNO, '') from acpt a where a.AUID = 125", "", "varchar(50)"},
+        {"select isnull(a.DeliveryNO, 0) from acpt a where a.AUID = 125", "0", "varchar(50)"},
+        // char(2): the replacement is cut and padded to it
+        {"select isnull(b.areatypecode, '9'), isnull(b.areatypecode, 'long') from acpt a left join area b "
+         "on b.areacode = a.ordertype where a.AUID = 123",
+         "9 |lo", "char(2)"},
+        {"select isnull(c.PrePaymentDCRate, '1.5') from acpt a left join customer c on c.UID = a.DeliveryCompany "
+         "where a.AUID = 124",
+         "1.5", "float"},
+        {"select isnull(convert(int, null), ''), isnull(isnull(DeliveryCompany, null), '') from acpt where AUID = 125",
+         "0|0", "int"},
+        // an outer query's table seen from a sub-query
+        {"select (select top 1 isnull(a.DeliveryCompany, '') from area) from acpt a where a.AUID = 125", "0", "int"},
+    };
+    for (const auto &c : cases) {
+        ResultSet rs = result(c.tsql);
+        EXPECT_EQ(rowsText(rs), c.rows) << c.tsql;
+        ASSERT_FALSE(rs.columns.empty()) << c.tsql;
+        EXPECT_EQ(rs.columns[0].type.declaration(), c.declaration) << c.tsql;
+    }
+    ResultSet rs = result("select isnull(c.Customername,'') n, isnull(b.Status,0) s from Acpt a left join WebPostData b "
+                          "on a.AUID=b.AUID left join Customer c on b.ProductCompanyuid=c.UID Where a.AUID = 124");
+    ASSERT_EQ(rs.columns.size(), 2u);
+    EXPECT_EQ(rs.columns[0].type.declaration(), "varchar(50)");
+    EXPECT_EQ(rs.columns[1].type.declaration(), "int");
+    EXPECT_EQ(rs.rows[0][1].kind, Value::Kind::Int);
+
+    // the converted replacement is what conditions and updates see
+    EXPECT_EQ(rows("select count(*) from acpt where isnull(DeliveryCompany, '') = 0"), "1");
+    ASSERT_TRUE(run("update acpt set DeliveryNO = isnull(DeliveryCompany, '') where AUID = 125").ok());
+    EXPECT_EQ(rows("select DeliveryNO from acpt where AUID = 125"), "0");
+
+    // a replacement that does not convert fails only where it is taken
+    std::string message;
+    EXPECT_EQ(errorOf("select isnull(a.DeliveryCompany, 'abc') from acpt a where a.AUID = 125", &message), 245);
+    EXPECT_EQ(message, "Conversion failed when converting the varchar value 'abc' to data type int.");
+    EXPECT_EQ(rows("select isnull(a.DeliveryCompany, 'abc') from acpt a where a.AUID = 123"), "1");
+}
+
+// Decimal literals and numeric(p,s) keep their scale; CASE results follow type precedence.
+TEST_F(EngineTranslatorTest, NumericScaleAndCaseTypes)
+{
+    struct TypeCase {
+        const char *expression;
+        const char *declaration;
+    };
+    const TypeCase cases[] = {
+        {"8.00", "numeric(3,2)"},
+        {"-1.5", "numeric(2,1)"},
+        {"0.5", "numeric(1,1)"},
+        {"1.5e1", "float"},
+        {"convert(numeric(18,2), 8)", "numeric(18,2)"},
+        {"isnull(convert(numeric(18,2), null), 1)", "numeric(18,2)"},
+        // float beats numeric, numeric beats int (keeping every integer digit and the scale)
+        {"case when b.sizeunit=0 then b.wsize else convert(numeric(18,2),Round(b.wsize/2.54,1,-1)) end", "float"},
+        {"case when b.sizeunit=0 then 1 else convert(numeric(18,2), b.wsize) end", "numeric(18,2)"},
+        {"case when b.sizeunit=0 then 1.5 else b.seq end", "numeric(11,1)"},
+        {"case when b.sizeunit=0 then b.seq else null end", "int"},
+    };
+    for (const auto &c : cases) {
+        std::string tsql = std::string("select ") + c.expression + " from CategorySpec b where b.UID = 2";
+        ResultSet rs = result(tsql);
+        ASSERT_EQ(rs.columns.size(), 1u) << tsql;
+        EXPECT_EQ(rs.columns[0].type.declaration(), c.declaration) << tsql;
+    }
+
+    // the client's sizes: every row a float, whichever branch gave it
+    ResultSet rs = result("select case when b.sizeunit=0 then b.wsize else convert(numeric(18,2),Round(b.wsize/2.54,1,-1)) "
+                          "end wsize from CategorySpec b where b.CategoryA='액자' and b.used=1 order by b.seq");
+    ASSERT_EQ(rs.rows.size(), 2u);
+    EXPECT_EQ(rs.columns[0].type.type, SqlType::Float);
+    EXPECT_EQ(rowsText(rs), "8\n8");
+    EXPECT_EQ(rs.rows[0][0].kind, Value::Kind::Real);
+
+    // printed with their scale by the lab's sql command
+    std::istringstream in("select convert(numeric(18,2), 8) w, 8.50 x, 2.5e0 y\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runSqlScript({root.path(), "2018-09-03 10:20:30"}, in, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "w\tx\ty\n8.00\t8.50\t2.5\n(1 row affected)\n");
 }
