@@ -5,6 +5,7 @@
 #include "app/ViewProperties.h"
 #include "ui/WindowHelpers.h"
 
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -22,6 +23,10 @@ WebNoticeDialog::WebNoticeDialog(AppContext &context, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
+    // the page keeps Esc to itself; the dialog still closes on it like every other dialog
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QDialog::reject);
     resize(760, 560);
 }
 

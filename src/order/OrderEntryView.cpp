@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -127,8 +128,18 @@ bool OrderEntryView::run(F &&operation)
 void OrderEntryView::buildUi()
 {
     auto *root = new QHBoxLayout(this);
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(splitter);
+    root->setContentsMargins(0, 0, 0, 0);
+    // in a main window at its minimum size the view scrolls rather than cutting off its amounts
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"orderEntryScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    root->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    auto *contentLayout = new QHBoxLayout(content);
+    auto *splitter = new QSplitter(Qt::Horizontal, content);
+    contentLayout->addWidget(splitter);
+    scroll->setWidget(content);
 
     // left: product, options, summary, preview
     auto *left = new QWidget(splitter);
@@ -206,7 +217,7 @@ void OrderEntryView::buildUi()
 
     m_preview = new QWebEngineView(left);
     m_preview->setObjectName(u"previewPane"_s);
-    m_preview->setMinimumSize(250, 220);
+    m_preview->setMinimumSize(250, 160);
     leftLayout->addWidget(m_preview, 4);
 
     // right: photos, wait list, amounts
