@@ -382,7 +382,9 @@ private:
                     return true;
                 std::optional<ColumnType> t = staticType(branch);
                 if (!t && branch.kind == Expr::Kind::Number)
-                    t = ColumnType::fromDeclaration("int");
+                    t = ColumnType::fromDeclaration(
+                        branch.text.find_first_of("eE") != std::string::npos ? "float"
+                        : branch.text.size() > 10 ? "bigint" : "int");
                 if (!t || !isNumberType(t->type))
                     return false;
                 out = out ? widerNumber(*out, *t) : *t;

@@ -736,6 +736,7 @@ TEST_F(EngineTranslatorTest, NumericScaleAndCaseTypes)
         {"case when b.sizeunit=0 then 1 else convert(numeric(18,2), b.wsize) end", "numeric(18,2)"},
         {"case when b.sizeunit=0 then 1.5 else b.seq end", "numeric(11,1)"},
         {"case when b.sizeunit=0 then b.seq else null end", "int"},
+        {"case when b.sizeunit=0 then 1.5e0 else convert(numeric(18,2), 2) end", "float"},
     };
     for (const auto &c : cases) {
         std::string tsql = std::string("select ") + c.expression + " from CategorySpec b where b.UID = 2";
