@@ -28,22 +28,8 @@ inline void PrintTo(const QString &text, std::ostream *os)
 class CatalogLab : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        labtest::useTestOdbcDriverConfig();
-        s_lab = new labtest::LabProcess;
-        std::string error;
-        if (!s_lab->start(QStringLiteral("2018-09-03 10:00:00"), &error)) {
-            delete s_lab;
-            s_lab = nullptr;
-            FAIL() << error;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_lab;
-        s_lab = nullptr;
-    }
+    static void SetUpTestSuite() { labtest::startSuiteLab(s_lab, QStringLiteral("2018-09-03 10:00:00")); }
+    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
     void SetUp() override
     {
         ASSERT_NE(s_lab, nullptr);

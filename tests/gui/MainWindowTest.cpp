@@ -216,23 +216,11 @@ class MainWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        labtest::useTestOdbcDriverConfig();
-        s_lab = new labtest::LabProcess;
         // the web server listens on the lab's own loopback address
         s_webPort = int(QRandomGenerator::global()->bounded(20000, 60000));
-        s_lab->extraArgs = {"--web-port", std::to_string(s_webPort)};
-        std::string error;
-        if (!s_lab->start(u"2018-09-15 10:00:00"_s, &error)) {
-            delete s_lab;
-            s_lab = nullptr;
-            FAIL() << error;
-        }
+        labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s, {"--web-port", std::to_string(s_webPort)});
     }
-    static void TearDownTestSuite()
-    {
-        delete s_lab;
-        s_lab = nullptr;
-    }
+    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
 
     void SetUp() override
     {

@@ -35,16 +35,10 @@ class OrderEntry : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        labtest::useTestOdbcDriverConfig();
-        s_lab = new labtest::LabProcess;
         s_webPort = labtest::unusedPort(u"127.0.0.1"_s);
-        s_lab->extraArgs = {"--web-port", std::to_string(s_webPort)};
-        std::string error;
-        if (!s_lab->start(u"2018-09-03 10:00:00"_s, &error)) {
-            delete s_lab;
-            s_lab = nullptr;
-            FAIL() << error;
-        }
+        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s, {"--web-port", std::to_string(s_webPort)});
+        if (!s_lab)
+            return;
         // the web pages come up right after the database
         for (int i = 0; i < 100; ++i) {
             QTcpSocket probe;
@@ -54,11 +48,7 @@ protected:
             QTest::qWait(50);
         }
     }
-    static void TearDownTestSuite()
-    {
-        delete s_lab;
-        s_lab = nullptr;
-    }
+    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
     void SetUp() override
     {
         ASSERT_NE(s_lab, nullptr);

@@ -24,22 +24,8 @@ namespace {
 class AccountData : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        labtest::useTestOdbcDriverConfig();
-        s_lab = new labtest::LabProcess;
-        std::string error;
-        if (!s_lab->start(u"2018-09-15 10:00:00"_s, &error)) {
-            delete s_lab;
-            s_lab = nullptr;
-            FAIL() << error;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_lab;
-        s_lab = nullptr;
-    }
+    static void SetUpTestSuite() { labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s); }
+    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
     void SetUp() override
     {
         ASSERT_NE(s_lab, nullptr);

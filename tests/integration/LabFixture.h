@@ -9,11 +9,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -186,5 +189,28 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
 };
+
+// The lab a whole test suite shares, for its SetUpTestSuite: the test driver set-up, then the lab
+// (frozen at `now`, with more `serve` options). When it does not come up, `lab` stays null and the
+// suite fails; each test's SetUp then stops at ASSERT_NE(lab, nullptr).
+inline void startSuiteLab(LabProcess *&lab, const QString &now, std::vector<std::string> extraArgs = {})
+{
+    useTestOdbcDriverConfig();
+    lab = new LabProcess;
+    lab->extraArgs = std::move(extraArgs);
+    std::string error;
+    if (!lab->start(now, &error)) {
+        delete lab;
+        lab = nullptr;
+        FAIL() << error;
+    }
+}
+
+// For TearDownTestSuite: stops the suite's lab.
+inline void stopSuiteLab(LabProcess *&lab)
+{
+    delete lab;
+    lab = nullptr;
+}
 
 } // namespace labtest
