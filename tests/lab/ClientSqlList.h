@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace clientsql {
 
 inline std::string trim(const std::string &s)
@@ -251,6 +253,65 @@ inline std::string unquote(const std::string &text)
             ++i;
     }
     return s;
+}
+
+// The shape of the row set the client reads against the entry: the columns it reads by name,
+// how many it reads by position and the row count. `columnIndex(rs, name)` is -1 for a missing
+// column.
+template<typename RowSet, typename ColumnIndex>
+void checkRowSetShape(const Entry &e, const RowSet &rs, ColumnIndex columnIndex, std::ostream &why)
+{
+    const Count rows = e.expectedRows();
+    for (const auto &c : e.columns)
+        if (columnIndex(rs, c) < 0)
+            why << "no column " << c << "; ";
+    if (int(rs.columns.size()) < e.positions)
+        why << rs.columns.size() << " columns, the client reads " << e.positions << "; ";
+    if (!rows.accepts(int64_t(rs.rows.size())))
+        why << rs.rows.size() << " rows, expected " << rows.text() << "; ";
+}
+
+// The entry's checks once it has run: each select's first value against the expected one.
+// `firstValue(sql, &got)` runs one select and returns its error, else sets `got` ("<no row>"
+// without a value).
+template<typename FirstValue>
+std::string runChecks(const Entry &e, const std::map<std::string, std::string> &vars, FirstValue firstValue)
+{
+    std::ostringstream why;
+    for (const auto &[sql, expected] : e.checks) {
+        std::string missing;
+        const std::string text = substitute(sql, vars, &missing);
+        const std::string want = substitute(expected, vars, &missing);
+        if (!missing.empty()) {
+            why << "check: no value kept for {" << missing << "}; ";
+            continue;
+        }
+        std::string got;
+        const std::string error = firstValue(text, &got);
+        if (!error.empty()) {
+            why << "check '" << text << "': " << error;
+            continue;
+        }
+        if (!sameValue(got, want))
+            why << "check '" << text << "' gave '" << got << "', expected '" << want << "'; ";
+    }
+    return why.str();
+}
+
+// Runs every entry in the list's order; each that goes wrong fails at its line of the list.
+// Returns how many went wrong.
+template<typename Run>
+int runEntries(const std::vector<Entry> &entries, Run run)
+{
+    int failed = 0;
+    for (const Entry &e : entries) {
+        const std::string why = run(e);
+        if (!why.empty()) {
+            ++failed;
+            ADD_FAILURE_AT(dataPath().c_str(), e.line) << "[" << e.label << "] " << why;
+        }
+    }
+    return failed;
 }
 
 }  // namespace clientsql

@@ -536,17 +536,10 @@ protected:
             return "error " + reply.error;
 
         const Result *rs = reply.rowSet();
-        const Count rows = e.expectedRows();
         if (!rs && (e.readsRows() || e.rows))
             why << "no result set; ";
         if (rs) {
-            for (const auto &c : e.columns)
-                if (columnIndex(*rs, c) < 0)
-                    why << "no column " << c << "; ";
-            if (int(rs->columns.size()) < e.positions)
-                why << rs->columns.size() << " columns, the client reads " << e.positions << "; ";
-            if (!rows.accepts(int64_t(rs->rows.size())))
-                why << rs->rows.size() << " rows, expected " << rows.text() << "; ";
+            checkRowSetShape(e, *rs, columnIndex, why);
             if (e.first) {
                 std::string missing;
                 const std::string expected = substitute(*e.first, vars, &missing);
@@ -606,27 +599,15 @@ protected:
 
     std::string runChecks(const Entry &e)
     {
-        std::ostringstream why;
-        for (const auto &[sql, expected] : e.checks) {
-            std::string missing;
-            const std::string text = substitute(sql, vars, &missing);
-            const std::string want = substitute(expected, vars, &missing);
-            if (!missing.empty()) {
-                why << "check: no value kept for {" << missing << "}; ";
-                continue;
-            }
-            const Reply reply = execText(text);
-            if (!reply.error.empty()) {
-                why << "check '" << text << "': " << reply.error;
-                continue;
-            }
+        return clientsql::runChecks(e, vars, [this](const std::string &sql, std::string *got) {
+            const Reply reply = execText(sql);
+            if (!reply.error.empty())
+                return reply.error;
             const Result *rs = reply.rowSet();
-            const std::string got = rs && !rs->rows.empty() && !rs->rows[0].empty() ? rs->rows[0][0].value_or("NULL")
-                                                                                     : std::string("<no row>");
-            if (!sameValue(got, want))
-                why << "check '" << text << "' gave '" << got << "', expected '" << want << "'; ";
-        }
-        return why.str();
+            *got = rs && !rs->rows.empty() && !rs->rows[0].empty() ? rs->rows[0][0].value_or("NULL")
+                                                                   : std::string("<no row>");
+            return std::string();
+        });
     }
 
     labtest::TempLabRoot root;
@@ -644,14 +625,7 @@ protected:
 
 TEST_P(ClientSqlOverOdbc, EveryTextAndCallWorksThroughTheDriver)
 {
-    int failed = 0;
-    for (const Entry &e : entries) {
-        const std::string why = run(e);
-        if (!why.empty()) {
-            ++failed;
-            ADD_FAILURE_AT(dataPath().c_str(), e.line) << "[" << e.label << "] " << why;
-        }
-    }
+    const int failed = runEntries(entries, [this](const Entry &e) { return run(e); });
     EXPECT_EQ(failed, 0) << "of " << entries.size() << " entries";
 }
 

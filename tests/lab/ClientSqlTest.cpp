@@ -121,17 +121,10 @@ protected:
         const StatementOutcome &st = withRows != outcome.statements.end() ? *withRows : outcome.statements.front();
         const ResultSet *rs = st.resultSets.empty() ? nullptr : &st.resultSets.front();
 
-        const Count rows = e.expectedRows();
         if (!rs && (e.readsRows() || e.rows))
             why << "no result set; ";
         if (rs) {
-            for (const auto &c : e.columns)
-                if (columnIndex(*rs, c) < 0)
-                    why << "no column " << c << "; ";
-            if (int(rs->columns.size()) < e.positions)
-                why << rs->columns.size() << " columns, the client reads " << e.positions << "; ";
-            if (!rows.accepts(int64_t(rs->rows.size())))
-                why << rs->rows.size() << " rows, expected " << rows.text() << "; ";
+            checkRowSetShape(e, *rs, columnIndex, why);
             if (e.first) {
                 const std::string expected = substitute(*e.first, vars, &missing);
                 if (rs->rows.empty() || rs->columns.empty())
@@ -181,29 +174,16 @@ protected:
 
     std::string runChecks(const Entry &e)
     {
-        std::ostringstream why;
-        for (const auto &[sql, expected] : e.checks) {
-            std::string missing;
-            const std::string text = substitute(sql, vars, &missing);
-            const std::string want = substitute(expected, vars, &missing);
-            if (!missing.empty()) {
-                why << "check: no value kept for {" << missing << "}; ";
-                continue;
-            }
-            BatchOutcome o = session->executeBatch(text);
-            if (o.error) {
-                why << "check '" << text << "': " << o.error->message << "; ";
-                continue;
-            }
+        return clientsql::runChecks(e, vars, [this](const std::string &sql, std::string *got) -> std::string {
+            BatchOutcome o = session->executeBatch(sql);
+            if (o.error)
+                return o.error->message + "; ";
             const ResultSet *rs = o.statements.empty() || o.statements[0].resultSets.empty()
                 ? nullptr
                 : &o.statements[0].resultSets[0];
-            const std::string got = rs && !rs->rows.empty() && !rs->rows[0].empty() ? rs->rows[0][0].toText()
-                                                                                     : std::string("<no row>");
-            if (!sameValue(got, want))
-                why << "check '" << text << "' gave '" << got << "', expected '" << want << "'; ";
-        }
-        return why.str();
+            *got = rs && !rs->rows.empty() && !rs->rows[0].empty() ? rs->rows[0][0].toText() : std::string("<no row>");
+            return {};
+        });
     }
 
     labtest::TempLabRoot root;
@@ -217,14 +197,7 @@ protected:
 
 TEST_F(ClientSql, EveryTextAndCallRunsAgainstTheSeededLab)
 {
-    int failed = 0;
-    for (const Entry &e : entries) {
-        const std::string why = run(e);
-        if (!why.empty()) {
-            ++failed;
-            ADD_FAILURE_AT(dataPath().c_str(), e.line) << "[" << e.label << "] " << why;
-        }
-    }
+    const int failed = runEntries(entries, [this](const Entry &e) { return run(e); });
     EXPECT_EQ(failed, 0) << "of " << entries.size() << " entries";
 }
 
