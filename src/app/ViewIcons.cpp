@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace ViewIcons {
 
@@ -33,6 +34,24 @@ void lines(QPainter &p, qreal left, qreal right, qreal top, int count, qreal ste
         p.drawLine(QPointF(left, top + i * step), QPointF(right, top + i * step));
 }
 
+// The path through the points, left open.
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    return path;
+}
+
+// The path through the points, back to the first.
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path = polyline(points);
+    path.closeSubpath();
+    return path;
+}
+
 // Every glyph is drawn in a 32 x 32 box.
 void draw(QPainter &p, int index)
 {
@@ -53,13 +72,7 @@ void draw(QPainter &p, int index)
         p.setBrush(kBlue);
         p.drawRect(QRectF(2, 8, 18, 14));
         p.setBrush(kOrange);
-        QPainterPath cab;
-        cab.moveTo(20, 12);
-        cab.lineTo(26, 12);
-        cab.lineTo(30, 17);
-        cab.lineTo(30, 22);
-        cab.lineTo(20, 22);
-        cab.closeSubpath();
+        const QPainterPath cab = polygon({{20, 12}, {26, 12}, {30, 17}, {30, 22}, {20, 22}});
         p.drawPath(cab);
         p.setBrush(kGrey);
         p.drawEllipse(QRectF(5, 19, 7, 7));
@@ -103,23 +116,11 @@ void draw(QPainter &p, int index)
     case Download: {  // an arrow into a tray
         p.setPen(Qt::NoPen);
         p.setBrush(kBlue);
-        QPainterPath arrow;
-        arrow.moveTo(12, 3);
-        arrow.lineTo(20, 3);
-        arrow.lineTo(20, 13);
-        arrow.lineTo(26, 13);
-        arrow.lineTo(16, 23);
-        arrow.lineTo(6, 13);
-        arrow.lineTo(12, 13);
-        arrow.closeSubpath();
+        const QPainterPath arrow = polygon({{12, 3}, {20, 3}, {20, 13}, {26, 13}, {16, 23}, {6, 13}, {12, 13}});
         p.drawPath(arrow);
         p.setPen(QPen(kGrey, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        QPainterPath tray;
-        tray.moveTo(4, 21);
-        tray.lineTo(4, 28);
-        tray.lineTo(28, 28);
-        tray.lineTo(28, 21);
+        const QPainterPath tray = polyline({{4, 21}, {4, 28}, {28, 28}, {28, 21}});
         p.drawPath(tray);
         break;
     }
@@ -137,14 +138,7 @@ void draw(QPainter &p, int index)
     case Notice: {  // a loudspeaker
         p.setPen(QPen(kDarkBlue, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(kOrange);
-        QPainterPath horn;
-        horn.moveTo(4, 12);
-        horn.lineTo(10, 12);
-        horn.lineTo(20, 5);
-        horn.lineTo(20, 27);
-        horn.lineTo(10, 20);
-        horn.lineTo(4, 20);
-        horn.closeSubpath();
+        const QPainterPath horn = polygon({{4, 12}, {10, 12}, {20, 5}, {20, 27}, {10, 20}, {4, 20}});
         p.drawPath(horn);
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(18, 10, 8, 12), -60 * 16, 120 * 16);
@@ -168,16 +162,8 @@ void draw(QPainter &p, int index)
         p.setPen(QPen(QColor(150, 100, 10), 1.5));
         p.setBrush(QColor(240, 190, 60));
         p.drawEllipse(QRectF(3, 5, 13, 13));
-        QPainterPath shaft;
-        shaft.moveTo(14, 14);
-        shaft.lineTo(28, 26);
-        shaft.lineTo(26, 29);
-        shaft.lineTo(23, 26.5);
-        shaft.lineTo(21, 28.5);
-        shaft.lineTo(19, 26.5);
-        shaft.lineTo(21, 24.5);
-        shaft.lineTo(12, 17);
-        shaft.closeSubpath();
+        const QPainterPath shaft =
+            polygon({{14, 14}, {28, 26}, {26, 29}, {23, 26.5}, {21, 28.5}, {19, 26.5}, {21, 24.5}, {12, 17}});
         p.drawPath(shaft);
         p.setBrush(kPaper);
         p.drawEllipse(QRectF(6, 8, 4, 4));
@@ -191,15 +177,7 @@ void draw(QPainter &p, int index)
         p.setBrush(QColor(248, 208, 96));
         p.drawEllipse(QRectF(14, 15, 3, 3));
         p.setBrush(kRed);
-        QPainterPath arrow;
-        arrow.moveTo(16, 13);
-        arrow.lineTo(23, 13);
-        arrow.lineTo(23, 8);
-        arrow.lineTo(31, 16);
-        arrow.lineTo(23, 24);
-        arrow.lineTo(23, 19);
-        arrow.lineTo(16, 19);
-        arrow.closeSubpath();
+        const QPainterPath arrow = polygon({{16, 13}, {23, 13}, {23, 8}, {31, 16}, {23, 24}, {23, 19}, {16, 19}});
         p.drawPath(arrow);
         break;
     }
