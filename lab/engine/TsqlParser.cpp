@@ -59,6 +59,26 @@ std::vector<Token> tokenize(const std::string &s)
         t.line = tokLine;
         out.push_back(std::move(t));
     };
+    // The text up to the closing `close` (a doubled one stands for itself), `i` standing past the
+    // opening one; leaves `i` past the closing one.
+    auto readQuoted = [&](char close, int tokLine) {
+        std::string value;
+        while (i < n) {
+            if (s[i] == close) {
+                if (i + 1 < n && s[i + 1] == close) {
+                    value += close;
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return value;
+            }
+            if (s[i] == '\n')
+                ++line;
+            value += s[i++];
+        }
+        throw syntaxError(105, "Unclosed quotation mark after the character string '" + value + "'.", tokLine);
+    };
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '\n') {
@@ -104,50 +124,13 @@ std::vector<Token> tokenize(const std::string &s)
             if (c != '\'')
                 ++i;
             ++i;
-            std::string value;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == '\'') {
-                    if (i + 1 < n && s[i + 1] == '\'') {
-                        value += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (s[i] == '\n')
-                    ++line;
-                value += s[i++];
-            }
-            if (!closed)
-                throw syntaxError(105, "Unclosed quotation mark after the character string '" + value + "'.", tokLine);
+            const std::string value = readQuoted('\'', tokLine);
             push(Tok::String, value, s.substr(start, i - start), tokLine);
             continue;
         }
         if (c == '[' || c == '"') {
-            char close = c == '[' ? ']' : '"';
             size_t start = i++;
-            std::string value;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == close) {
-                    if (i + 1 < n && s[i + 1] == close) {
-                        value += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (s[i] == '\n')
-                    ++line;
-                value += s[i++];
-            }
-            if (!closed)
-                throw syntaxError(105, "Unclosed quotation mark after the character string '" + value + "'.", tokLine);
+            const std::string value = readQuoted(c == '[' ? ']' : '"', tokLine);
             push(Tok::QuotedIdent, value, s.substr(start, i - start), tokLine);
             continue;
         }
