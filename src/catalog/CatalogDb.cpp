@@ -11,16 +11,15 @@ void CatalogDb::ensureOpen()
         throw DbError(DbErrorNumber::ConnectionFailed, u"데이터베이스 연결 실패!!!"_s, u"CatalogDb"_s, true);
 }
 
-QList<DbRow> CatalogDb::rows(const QString &sql)
+template<typename Work>
+auto CatalogDb::roundTrip(Work work) -> decltype(work())
 {
     const bool wasOpen = m_db.mainConnection().isOpen();
     ensureOpen();
     ++m_roundTrips;
-    QList<DbRow> result;
+    decltype(work()) result{};
     try {
-        DbRecordset rs = m_db.openQuery(sql, m_db.mainConnection());
-        if (rs.isOpen())
-            result = rs.fetchAll();
+        result = work();
     } catch (...) {
         if (!wasOpen)
             m_db.closeConnection();
@@ -29,6 +28,14 @@ QList<DbRow> CatalogDb::rows(const QString &sql)
     if (!wasOpen)
         m_db.closeConnection();
     return result;
+}
+
+QList<DbRow> CatalogDb::rows(const QString &sql)
+{
+    return roundTrip([&] {
+        DbRecordset rs = m_db.openQuery(sql, m_db.mainConnection());
+        return rs.isOpen() ? rs.fetchAll() : QList<DbRow>();
+    });
 }
 
 std::optional<DbRow> CatalogDb::firstRow(const QString &sql)
@@ -63,42 +70,20 @@ QStringList CatalogDb::column(const QString &sql, int column)
 
 qint64 CatalogDb::execute(const QString &sql)
 {
-    const bool wasOpen = m_db.mainConnection().isOpen();
-    ensureOpen();
-    ++m_roundTrips;
-    qint64 affected = 0;
-    try {
-        affected = m_db.execute(m_db.mainConnection(), sql);
-    } catch (...) {
-        if (!wasOpen)
-            m_db.closeConnection();
-        throw;
-    }
-    if (!wasOpen)
-        m_db.closeConnection();
-    return affected;
+    return roundTrip([&] { return m_db.execute(m_db.mainConnection(), sql); });
 }
 
 QList<DbRow> CatalogDb::call(DbCommand &command)
 {
-    const bool wasOpen = m_db.mainConnection().isOpen();
-    ensureOpen();
-    ++m_roundTrips;
-    QList<DbRow> result;
-    try {
+    // the outputs are taken when the result is closed; they outlive the connection
+    return roundTrip([&] {
         DbRecordset rs = m_db.callProcedure(command, m_db.mainConnection());
+        QList<DbRow> result;
         if (rs.isOpen())
             result = rs.fetchAll();
         rs.close();
-    } catch (...) {
-        if (!wasOpen)
-            m_db.closeConnection();
-        throw;
-    }
-    // the outputs were taken when the result was closed; they outlive the connection
-    if (!wasOpen)
-        m_db.closeConnection();
-    return result;
+        return result;
+    });
 }
 
 CatalogDb::Session::Session(CatalogDb &db) : m_db(db)

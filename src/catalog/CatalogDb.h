@@ -58,6 +58,9 @@ public:
 
 private:
     void ensureOpen();
+    // One round trip on the main connection, opened for it alone when no session holds it open.
+    template<typename Work>
+    auto roundTrip(Work work) -> decltype(work());
 
     DbGateway &m_db;
     quint64 m_roundTrips = 0;
