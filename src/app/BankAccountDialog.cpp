@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -38,13 +37,7 @@ BankAccountDialog::BankAccountDialog(AppContext &context, QWidget *parent)
     }
     grid->setHorizontalSpacing(16);
 
-    auto *ok = new QPushButton(u"확인"_s, this);
-    ok->setObjectName(u"okButton"_s);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
+    QHBoxLayout *buttons = acceptButtonRow(this, u"확인"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);

@@ -91,13 +91,7 @@ CompanyInfoDialog::CompanyInfoDialog(AppContext &context, QWidget *parent)
     foot->addWidget(new QLabel(u"로 문의 바랍니다."_s, this));
     foot->addStretch();
 
-    auto *ok = new QPushButton(u"확 인"_s, this);
-    ok->setObjectName(u"okButton"_s);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
+    QHBoxLayout *buttons = acceptButtonRow(this, u"확 인"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

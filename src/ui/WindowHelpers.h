@@ -1,5 +1,8 @@
 #pragma once
 
+class QDialog;
+class QHBoxLayout;
+class QString;
 class QWidget;
 
 // Placement and state helpers for windows and input controls.
@@ -17,3 +20,7 @@ void setTopMost(QWidget *window, bool topMost);
 // enabled and the button face when disabled; date fields, option buttons and check boxes only
 // change their state.
 void setControlEnabled(QWidget *control, bool enabled);
+
+// A row holding at its right the dialog's default button, `okButton` captioned `text`, which
+// accepts the dialog.
+QHBoxLayout *acceptButtonRow(QDialog *dialog, const QString &text);
