@@ -8,9 +8,11 @@ namespace {
 
 const char *const kDeliveryLine = "배송비";
 
-std::vector<Value> periodBinds(const Period &p)
+// The query's own binds, then the four of its "(? = '' OR d >= ?) AND (? = '' OR d <= ?)" period test.
+std::vector<Value> withPeriodBinds(std::vector<Value> binds, const Period &p)
 {
-    return {text(p.from), text(p.from), text(p.to), text(p.to)};
+    binds.insert(binds.end(), {text(p.from), text(p.from), text(p.to), text(p.to)});
+    return binds;
 }
 
 }  // namespace
@@ -28,9 +30,8 @@ int ledgerFactor(int rowKind)
 
 std::vector<OrderMoney> ordersInPeriod(const Db &db, const CustomerRef &customer, const Period &period)
 {
-    std::vector<Value> binds{text(kDeliveryLine), text(kDeliveryLine), integer(customer.uid)};
-    const auto pb = periodBinds(period);
-    binds.insert(binds.end(), pb.begin(), pb.end());
+    const std::vector<Value> binds =
+        withPeriodBinds({text(kDeliveryLine), text(kDeliveryLine), integer(customer.uid)}, period);
     const ResultSet rs = db.query(
         "SELECT AUID, D, lineSum, fee, DC, sflg, pointPaid FROM ("
         " SELECT a.AUID, coalesce(nullif(trim(a.OutDate), ''), trim(a.AcptDate)) AS D, a.DC, a.sflg,"
@@ -56,9 +57,7 @@ std::vector<OrderMoney> ordersInPeriod(const Db &db, const CustomerRef &customer
 
 std::vector<IncomeMoney> incomeInPeriod(const Db &db, const CustomerRef &customer, const Period &period)
 {
-    std::vector<Value> binds{text(customer.areacode), text(customer.customercode)};
-    const auto pb = periodBinds(period);
-    binds.insert(binds.end(), pb.begin(), pb.end());
+    const std::vector<Value> binds = withPeriodBinds({text(customer.areacode), text(customer.customercode)}, period);
     const ResultSet rs = db.query(
         "SELECT UID, trim(IDate), Income, DC, Doc FROM Income WHERE areacode = ? AND CustomerCode = ?"
         " AND (? = '' OR trim(IDate) >= ?) AND (? = '' OR trim(IDate) <= ?) ORDER BY IDate, UID",
@@ -71,9 +70,7 @@ std::vector<IncomeMoney> incomeInPeriod(const Db &db, const CustomerRef &custome
 
 std::vector<ManualSale> manualSalesInPeriod(const Db &db, const CustomerRef &customer, const Period &period)
 {
-    std::vector<Value> binds{integer(customer.uid)};
-    const auto pb = periodBinds(period);
-    binds.insert(binds.end(), pb.begin(), pb.end());
+    const std::vector<Value> binds = withPeriodBinds({integer(customer.uid)}, period);
     const ResultSet rs = db.query(
         "SELECT uid, AUID, trim(SDate), Item, TmpAmount, DC, Doc FROM TmpSales WHERE CustomerUID = ?"
         " AND (? = '' OR trim(SDate) >= ?) AND (? = '' OR trim(SDate) <= ?) ORDER BY SDate, uid",
