@@ -283,22 +283,6 @@ std::string truncateChars(const std::string &s, size_t n)
     return s;
 }
 
-const char *typeNameForMessage(const ColumnType &t)
-{
-    switch (t.type) {
-    case SqlType::Int: return "int";
-    case SqlType::BigInt: return "bigint";
-    case SqlType::SmallInt: return "smallint";
-    case SqlType::TinyInt: return "tinyint";
-    case SqlType::Bit: return "bit";
-    case SqlType::Float: return "float";
-    case SqlType::Real: return "real";
-    case SqlType::Numeric: return "numeric";
-    case SqlType::DateTime: return "datetime";
-    default: return "varchar";
-    }
-}
-
 }  // namespace
 
 bool parseDateTime(const std::string &text, std::string &out)
@@ -375,10 +359,10 @@ Value convertToType(const Value &v, const ColumnType &type, bool forParameter)
     auto conversionFailed = [&]() -> SqlError {
         if (isIntegerType(type.type))
             return makeError(245, "Conversion failed when converting the varchar value '" + v.s
-                                      + "' to data type " + typeNameForMessage(type) + ".");
+                                      + "' to data type " + conversionTypeName(type.type) + ".");
         if (type.type == SqlType::DateTime)
             return makeError(241, "Conversion failed when converting date and/or time from character string.");
-        return makeError(8114, std::string("Error converting data type varchar to ") + typeNameForMessage(type) + ".");
+        return makeError(8114, std::string("Error converting data type varchar to ") + conversionTypeName(type.type) + ".");
     };
     if (isIntegerType(type.type)) {
         int64_t n = 0;
@@ -414,7 +398,7 @@ Value convertToType(const Value &v, const ColumnType &type, bool forParameter)
         }
         if (n < lo || n > hi)
             throw makeError(8115, std::string("Arithmetic overflow error converting expression to data type ")
-                                      + typeNameForMessage(type) + ".");
+                                      + conversionTypeName(type.type) + ".");
         return Value::integer(n);
     }
     if (isRealType(type.type)) {
@@ -893,26 +877,10 @@ void callLabFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     auto *binding = static_cast<FunctionBinding *>(sqlite3_user_data(ctx));
     std::vector<Value> args;
     args.reserve(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) {
-        switch (sqlite3_value_type(argv[i])) {
-        case SQLITE_INTEGER: args.push_back(Value::integer(sqlite3_value_int64(argv[i]))); break;
-        case SQLITE_FLOAT: args.push_back(Value::real(sqlite3_value_double(argv[i]))); break;
-        case SQLITE_NULL: args.push_back(Value::null()); break;
-        default:
-            args.push_back(Value::text(std::string(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
-                                                   static_cast<size_t>(sqlite3_value_bytes(argv[i])))));
-        }
-    }
+    for (int i = 0; i < argc; ++i)
+        args.push_back(fromSqlite(argv[i]));
     try {
-        Value v = binding->def->body(sqlite3_context_db_handle(ctx), args, binding->engine->now());
-        switch (v.kind) {
-        case Value::Kind::Null: sqlite3_result_null(ctx); break;
-        case Value::Kind::Int: sqlite3_result_int64(ctx, v.i); break;
-        case Value::Kind::Real: sqlite3_result_double(ctx, v.r); break;
-        case Value::Kind::Text:
-            sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
-            break;
-        }
+        toSqlite(ctx, binding->def->body(sqlite3_context_db_handle(ctx), args, binding->engine->now()));
     } catch (const SqlError &e) {
         binding->state->pendingError = e;
         sqlite3_result_error(ctx, e.message.c_str(), -1);
