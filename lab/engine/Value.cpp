@@ -104,6 +104,22 @@ ColumnType ColumnType::fromDeclaration(const std::string &decl)
     return t;
 }
 
+const char *conversionTypeName(SqlType type)
+{
+    switch (type) {
+    case SqlType::Int: return "int";
+    case SqlType::BigInt: return "bigint";
+    case SqlType::TinyInt: return "tinyint";
+    case SqlType::SmallInt: return "smallint";
+    case SqlType::Bit: return "bit";
+    case SqlType::Float: return "float";
+    case SqlType::Real: return "real";
+    case SqlType::Numeric: return "numeric";
+    case SqlType::DateTime: return "datetime";
+    default: return "varchar";
+    }
+}
+
 std::string ColumnType::declaration() const
 {
     auto sized = [&](const char *name) {

@@ -22,6 +22,10 @@ struct ColumnType {
     std::string declaration() const;
 };
 
+// The type as SQL Server names it in conversion errors: without length or precision, every text
+// type as "varchar".
+const char *conversionTypeName(SqlType type);
+
 struct Value {
     enum class Kind { Null, Int, Real, Text };
     Kind kind = Kind::Null;

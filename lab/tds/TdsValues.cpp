@@ -28,22 +28,6 @@ SqlError conversionError(int number, std::string message)
     return e;
 }
 
-const char *typeName(SqlType t)
-{
-    switch (t) {
-    case SqlType::Int: return "int";
-    case SqlType::BigInt: return "bigint";
-    case SqlType::TinyInt: return "tinyint";
-    case SqlType::SmallInt: return "smallint";
-    case SqlType::Bit: return "bit";
-    case SqlType::Float: return "float";
-    case SqlType::Real: return "real";
-    case SqlType::Numeric: return "numeric";
-    case SqlType::DateTime: return "datetime";
-    default: return "varchar";
-    }
-}
-
 std::string trimmed(const std::string &s)
 {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -79,7 +63,7 @@ int64_t toInteger(const Value &v, SqlType t)
         break;
     case Value::Kind::Real:
         if (!(std::fabs(v.r) < 9.2e18))
-            throw conversionError(8115, std::string("Arithmetic overflow error converting expression to data type ") + typeName(t) + ".");
+            throw conversionError(8115, std::string("Arithmetic overflow error converting expression to data type ") + conversionTypeName(t) + ".");
         result = int64_t(v.r);
         break;
     case Value::Kind::Text: {
@@ -94,7 +78,7 @@ int64_t toInteger(const Value &v, SqlType t)
         } else {
             double d = 0;
             if (!parseDouble(s, &d) || !(std::fabs(d) < 9.2e18))
-                throw conversionError(245, "Conversion failed when converting the varchar value '" + v.s + "' to data type " + typeName(t) + ".");
+                throw conversionError(245, "Conversion failed when converting the varchar value '" + v.s + "' to data type " + conversionTypeName(t) + ".");
             result = int64_t(d);
         }
         break;
@@ -108,7 +92,7 @@ int64_t toInteger(const Value &v, SqlType t)
     if (t == SqlType::SmallInt) { lo = INT16_MIN; hi = INT16_MAX; }
     if (t == SqlType::TinyInt) { lo = 0; hi = 255; }
     if (result < lo || result > hi)
-        throw conversionError(8115, std::string("Arithmetic overflow error converting expression to data type ") + typeName(t) + ".");
+        throw conversionError(8115, std::string("Arithmetic overflow error converting expression to data type ") + conversionTypeName(t) + ".");
     return result;
 }
 
