@@ -2,6 +2,7 @@
 // FreeTDS) with the client's connection string, and through a raw socket for what a
 // driver never sends.
 #include "EngineTestSupport.h"
+#include "WideText.h"
 #include "tds/TdsServer.h"
 
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 #include <thread>
 
 using namespace lab;
+using labtest::toUtf16;
 
 namespace {
 
@@ -95,29 +97,6 @@ void addTestProcedures(Engine &engine)
                          }});
 }
 
-std::u16string u16(const char *utf8)
-{
-    std::u16string out;
-    const std::string s(utf8);
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        char32_t c = b;
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        if (extra)
-            c = b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += extra + 1;
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
-}
-
 SQLWCHAR *w(const std::u16string &s)
 {
     return reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(s.c_str()));
@@ -175,7 +154,7 @@ public:
     {
         const std::string cs = "Driver={SQL Server};Server=" + std::string(kHost) + "," + std::to_string(port)
                                + ";Database=quillaro;UID=" + user + ";PWD=" + password + ";";
-        const std::u16string wide = u16(cs.c_str());
+        const std::u16string wide = toUtf16(cs.c_str());
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, w(wide), SQL_NTS, out, 1024, &outLength, SQL_DRIVER_NOPROMPT);
@@ -189,7 +168,7 @@ public:
     SQLHSTMT stmt() const { return m_stmt; }
     std::string stmtDiag() const { return describe(diagnostics(SQL_HANDLE_STMT, m_stmt)); }
 
-    SQLRETURN exec(const char *sql) { return SQLExecDirectW(m_stmt, w(u16(sql)), SQL_NTS); }
+    SQLRETURN exec(const char *sql) { return SQLExecDirectW(m_stmt, w(toUtf16(sql)), SQL_NTS); }
 
     std::u16string wtext(SQLUSMALLINT column, bool *isNull = nullptr)
     {
@@ -319,7 +298,7 @@ TEST_F(TdsServerTest, ProcedureCallGivesRowsThenOutputs)
 {
     Odbc db;
     ASSERT_NO_FATAL_FAILURE(connect(db));
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(u16("{call dbo.TdsEcho(?,?,?,?)}")), SQL_NTS)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(toUtf16("{call dbo.TdsEcho(?,?,?,?)}")), SQL_NTS)));
     SQLINTEGER id = 41, next = 0;
     char name[64] = "홍길동 똠";
     char tag[16] = {};
@@ -342,7 +321,7 @@ TEST_F(TdsServerTest, ProcedureCallGivesRowsThenOutputs)
     // without rows the call itself ends in SQL_NO_DATA, outputs already filled
     db.closeCursor();
     SQLFreeStmt(db.stmt(), SQL_RESET_PARAMS);
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(u16("{call [dbo].[TdsOutputsOnly](?,?,?)}")), SQL_NTS)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(toUtf16("{call [dbo].[TdsOutputsOnly](?,?,?)}")), SQL_NTS)));
     char out[32] = {};
     SQLLEN outInd = 0;
     id = 21;
@@ -501,7 +480,7 @@ TEST_F(TdsServerTest, KoreanTextRoundTripsThroughSql)
     db.closeCursor();
 
     // a prepared statement: sp_prepexec first, then sp_execute with the handle
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(u16("select ? as v")), SQL_NTS)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepareW(db.stmt(), w(toUtf16("select ? as v")), SQL_NTS)));
     for (const char *text : {"가나다", "똠방각하"}) {
         std::strcpy(value, text);
         ASSERT_EQ(SQLExecute(db.stmt()), SQL_SUCCESS) << db.stmtDiag();
