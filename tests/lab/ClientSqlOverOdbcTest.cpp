@@ -266,32 +266,16 @@ protected:
         server.stop();
     }
 
-    Cell readCell(SQLUSMALLINT column)
+    // The whole value in as many pieces as it takes, read as `cType` (SQL_C_CHAR or SQL_C_WCHAR)
+    // in units of `Char`; `toText` makes UTF-8 of it.
+    template<typename Char, typename ToText>
+    Cell readPieces(SQLUSMALLINT column, SQLSMALLINT cType, ToText toText)
     {
-        if (GetParam().narrow) {
-            std::string value;
-            char buffer[4096];
-            for (;;) {
-                SQLLEN indicator = 0;
-                const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-                if (rc == SQL_NO_DATA)
-                    break;
-                if (!SQL_SUCCEEDED(rc))
-                    return "<error " + diagnostics(SQL_HANDLE_STMT, stmt) + ">";
-                if (indicator == SQL_NULL_DATA)
-                    return std::nullopt;
-                const bool partial = indicator == SQL_NO_TOTAL || size_t(indicator) >= sizeof buffer;
-                value.append(buffer, partial ? sizeof buffer - 1 : size_t(indicator));
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            return value;
-        }
-        std::u16string value;
-        char16_t buffer[2048];
+        std::basic_string<Char> value;
+        Char buffer[4096 / sizeof(Char)];
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+            const SQLRETURN rc = SQLGetData(stmt, column, cType, buffer, sizeof buffer, &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc))
@@ -299,11 +283,19 @@ protected:
             if (indicator == SQL_NULL_DATA)
                 return std::nullopt;
             const bool partial = indicator == SQL_NO_TOTAL || size_t(indicator) >= sizeof buffer;
-            value.append(buffer, partial ? std::size(buffer) - 1 : size_t(indicator) / sizeof(char16_t));
+            value.append(buffer, partial ? std::size(buffer) - 1 : size_t(indicator) / sizeof(Char));
             if (rc == SQL_SUCCESS)
                 break;
         }
-        return toUtf8(value.data(), value.size());
+        return toText(value);
+    }
+
+    Cell readCell(SQLUSMALLINT column)
+    {
+        if (GetParam().narrow)
+            return readPieces<char>(column, SQL_C_CHAR, [](const std::string &v) { return v; });
+        return readPieces<char16_t>(column, SQL_C_WCHAR,
+                                    [](const std::u16string &v) { return toUtf8(v.data(), v.size()); });
     }
 
     // Reads every result of the statement just executed (`rc` its return code), then closes it.
