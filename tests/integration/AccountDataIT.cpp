@@ -1,9 +1,7 @@
 // The account dialogs' data against the lab's seeded customers: password change, company data,
 // bank accounts and the pop-up notices.
-#include "../app/RecordingPrompter.h"
-#include "LabFixture.h"
+#include "LabGatewayFixture.h"
 
-#include "app/AppSettings.h"
 #include "app/BankAccounts.h"
 #include "app/CompanyInfo.h"
 #include "app/LoginService.h"
@@ -11,7 +9,6 @@
 #include "app/PopupNotices.h"
 #include "app/UserContext.h"
 #include "app/UserSettings.h"
-#include "db/DbGateway.h"
 
 #include <QTemporaryDir>
 
@@ -21,17 +18,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class AccountData : public ::testing::Test
+class AccountData : public labtest::LabGatewaySuite<AccountData>
 {
+public:
+    static QString labNow() { return u"2018-09-15 10:00:00"_s; }
+
 protected:
-    static void SetUpTestSuite() { labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s); }
-    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
     void SetUp() override
     {
-        ASSERT_NE(s_lab, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LabGatewaySuite::SetUp());
         m_settings.SMSIP = s_lab->host;
         m_settings.site.webPort = 8080;
-        m_settings.mainConnectionString = s_lab->connectionString();
     }
 
     bool logIn(const QString &user, const QString &password, UserContext *context = nullptr)
@@ -43,15 +40,9 @@ protected:
         return ok;
     }
 
-    static labtest::LabProcess *s_lab;
     QTemporaryDir m_dir;
-    AppSettings m_settings;
-    RecordingPrompter m_prompter;
-    DbGateway m_db{m_settings, m_prompter};
     UserSettings m_userSettings{m_dir.filePath(u"user.ini"_s)};
 };
-
-labtest::LabProcess *AccountData::s_lab = nullptr;
 
 } // namespace
 

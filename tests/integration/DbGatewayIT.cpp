@@ -1,10 +1,7 @@
 // The database road end to end: gateway -> unixODBC -> FreeTDS -> the lab stand-in.
-#include "../app/RecordingPrompter.h"
-#include "LabFixture.h"
+#include "LabGatewayFixture.h"
 
-#include "app/AppSettings.h"
 #include "app/UserContext.h"
-#include "db/DbGateway.h"
 #include "db/SqlText.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +13,9 @@ namespace {
 const QString kConnectFailure = u"데이터베이스 접속 오류 입니다.\n\n관리자에게 문의 하세요."_s;
 const QString kConnectFailed = u"데이터베이스 연결 실패!!!"_s;
 
-class LabDatabase : public ::testing::Test
+class LabDatabase : public labtest::LabGatewaySuite<LabDatabase>
 {
 protected:
-    static void SetUpTestSuite() { labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s); }
-    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
-    void SetUp() override
-    {
-        ASSERT_NE(s_lab, nullptr);
-        m_settings.mainConnectionString = s_lab->connectionString();
-    }
-
     DbConnection &main() { return m_db.mainConnection(); }
     QString scalarText(const QString &sql)
     {
@@ -34,14 +23,7 @@ protected:
         DbRecordset rs = m_db.openQuery(sql, main());
         return rs.eof() ? QString() : rs.text(0);
     }
-
-    static labtest::LabProcess *s_lab;
-    AppSettings m_settings;
-    RecordingPrompter m_prompter;
-    DbGateway m_db{m_settings, m_prompter};
 };
-
-labtest::LabProcess *LabDatabase::s_lab = nullptr;
 
 } // namespace
 

@@ -1,13 +1,10 @@
 // The login against the lab's seeded customers: refusals in their order, and the context it fills.
 #include "../app/FakeSecretStore.h"
-#include "../app/RecordingPrompter.h"
-#include "LabFixture.h"
+#include "LabGatewayFixture.h"
 
-#include "app/AppSettings.h"
 #include "app/LoginService.h"
 #include "app/UserContext.h"
 #include "app/UserSettings.h"
-#include "db/DbGateway.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +12,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Login : public ::testing::Test
+class Login : public labtest::LabGatewaySuite<Login>
 {
 protected:
-    static void SetUpTestSuite() { labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s); }
-    static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
-    void SetUp() override
-    {
-        ASSERT_NE(s_lab, nullptr);
-        m_settings.mainConnectionString = s_lab->connectionString();
-    }
-
     LoginOutcome logIn(const QString &user, const QString &password, bool rememberId = true, bool rememberPassword = true)
     {
         return m_service.logIn({user, password, rememberId, rememberPassword, true}, m_user);
     }
 
-    static labtest::LabProcess *s_lab;
     QTemporaryDir m_dir;
-    AppSettings m_settings;
-    RecordingPrompter m_prompter;
-    DbGateway m_db{m_settings, m_prompter};
     UserSettings m_userSettings{m_dir.filePath(u"user.ini"_s)};
     FakeSecretStore m_secrets{true};
     LoginService m_service{m_db, m_prompter, m_userSettings, &m_secrets};
     UserContext m_user;
 };
-
-labtest::LabProcess *Login::s_lab = nullptr;
 
 const QString kNoPermission = u"로그인 권한이 없습니다.\n\n관리자에게 문의 하세요."_s;
 
