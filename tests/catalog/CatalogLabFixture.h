@@ -4,6 +4,7 @@
 
 #include "../app/RecordingPrompter.h"
 #include "../integration/LabFixture.h"
+#include "../integration/LabUsers.h"
 
 #include "app/AppSettings.h"
 #include "app/UserContext.h"
@@ -35,12 +36,7 @@ protected:
         ASSERT_NE(s_lab, nullptr);
         settings.mainConnectionString = s_lab->connectionString();
         settings.SMSIP = s_lab->host;
-        user.UID = 7;
-        user.adscode = QStringLiteral("3010018");
-        user.userId = QStringLiteral("studio1");
-        user.serverDate = QStringLiteral("2018-09-03");
-        user.StartPage = QStringLiteral("<기본>");
-        user.BasicTab = QStringLiteral("앨범");
+        labtest::useStudio1(user);
     }
 
     // The product group by name, as the customer's tab would open it.

@@ -1,6 +1,7 @@
 // The order entry view and the item picker against the lab stand-in (database and web pages).
 #include "../app/RecordingPrompter.h"
 #include "../integration/LabFixture.h"
+#include "../integration/LabUsers.h"
 
 #include "app/AppSettings.h"
 #include "app/UserContext.h"
@@ -55,12 +56,7 @@ protected:
         settings.mainConnectionString = s_lab->connectionString();
         settings.SMSIP = s_lab->host;
         settings.site.webPort = s_webPort;
-        user.UID = 7;
-        user.adscode = u"3010018"_s;
-        user.userId = u"studio1"_s;
-        user.serverDate = u"2018-09-03"_s;
-        user.StartPage = u"<기본>"_s;
-        user.BasicTab = u"앨범"_s;
+        labtest::useStudio1(user);
     }
 
     template<typename T>
