@@ -67,14 +67,6 @@ void splitConstraintTarget(const std::string &target, std::string &table, std::s
 
 }  // namespace
 
-std::string asciiLower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 size_t utf8Length(const std::string &s)
 {
     size_t n = 0;

@@ -17,8 +17,6 @@ namespace lab {
 
 struct TranslatedBatch;
 
-// Lower-case ASCII copy; identifiers and names are matched this way.
-std::string asciiLower(std::string s);
 // Number of characters of UTF-8 text.
 size_t utf8Length(const std::string &s);
 

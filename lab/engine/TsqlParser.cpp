@@ -8,14 +8,6 @@ namespace lab::tsql {
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 SqlError syntaxError(int number, std::string message, int line)
 {
     SqlError e;
@@ -143,7 +135,7 @@ std::vector<Token> tokenize(const std::string &s)
             std::string raw = s.substr(start, i - start);
             if (raw.size() == (sys ? 2u : 1u))
                 throw syntaxError(102, "Incorrect syntax near '" + raw + "'.", tokLine);
-            push(sys ? Tok::SysVariable : Tok::Variable, lower(raw), raw, tokLine);
+            push(sys ? Tok::SysVariable : Tok::Variable, asciiLower(raw), raw, tokLine);
             continue;
         }
         if ((c >= '0' && c <= '9') || (c == '.' && i + 1 < n && s[i + 1] >= '0' && s[i + 1] <= '9')) {
@@ -299,11 +291,11 @@ private:
 
     bool isKw(const Token &t, const char *word) const
     {
-        return t.kind == Tok::Ident && lower(t.text) == word;
+        return t.kind == Tok::Ident && asciiLower(t.text) == word;
     }
     bool isKw(const char *word, size_t k = 0) const { return isKw(peek(k), word); }
     bool isOp(const char *op, size_t k = 0) const { return peek(k).kind == Tok::Op && peek(k).text == op; }
-    bool isReserved(const Token &t) const { return t.kind == Tok::Ident && reservedWords().count(lower(t.text)); }
+    bool isReserved(const Token &t) const { return t.kind == Tok::Ident && reservedWords().count(asciiLower(t.text)); }
     bool isName(const Token &t) const
     {
         return t.kind == Tok::QuotedIdent || (t.kind == Tok::Ident && !isReserved(t));
@@ -631,7 +623,7 @@ private:
 
     ColumnType typeName(bool conversion, std::string *declOut = nullptr)
     {
-        std::string base = lower(expectName());
+        std::string base = asciiLower(expectName());
         if (base == "double" && isKw("precision")) {
             ++m_i;
             base = "float";
@@ -700,12 +692,12 @@ private:
         st.kind = Statement::Kind::SetOption;
         if (peek().kind != Tok::Ident)
             fail();
-        st.option = lower(next().text);
+        st.option = asciiLower(next().text);
         if (st.option == "transaction") {
             expectKw("isolation");
             expectKw("level");
             while (peek().kind == Tok::Ident && !startsKnownStatement())
-                st.optionValue += (st.optionValue.empty() ? "" : " ") + lower(next().text);
+                st.optionValue += (st.optionValue.empty() ? "" : " ") + asciiLower(next().text);
             return;
         }
         while (acceptOp(",")) {
@@ -716,7 +708,7 @@ private:
         }
         const Token &v = peek();
         if (v.kind == Tok::Ident || v.kind == Tok::Number || v.kind == Tok::String || v.kind == Tok::QuotedIdent) {
-            st.optionValue = lower(next().text);
+            st.optionValue = asciiLower(next().text);
         } else if ((isOp("-")) && peek(1).kind == Tok::Number) {
             ++m_i;
             st.optionValue = "-" + next().text;
@@ -891,7 +883,7 @@ private:
                 m_i += 2;
                 type = "JOIN";
             } else if ((isKw("left") || isKw("right") || isKw("full")) && (isKw("join", 1) || isKw("outer", 1))) {
-                type = lower(next().text);
+                type = asciiLower(next().text);
                 for (char &c : type)
                     c = static_cast<char>(c - 'a' + 'A');
                 acceptKw("outer");
@@ -1204,7 +1196,7 @@ private:
         case Tok::QuotedIdent:
             break;
         }
-        std::string word = lower(t.text);
+        std::string word = asciiLower(t.text);
         if (t.kind == Tok::Ident) {
             if (word == "null") {
                 ++m_i;
@@ -1245,7 +1237,7 @@ private:
         if (isOp("(")) {
             if (parts.size() == 1 && t.kind == Tok::Ident) {
                 ExprPtr e = make(Expr::Kind::Function, t.line);
-                e->text = lower(parts[0]);
+                e->text = asciiLower(parts[0]);
                 e->display = parts[0];
                 expectOp("(");
                 if (isOp("*")) {
@@ -1302,7 +1294,7 @@ private:
     ExprPtr castExpr()
     {
         const Token &t = next();
-        std::string word = lower(t.text);
+        std::string word = asciiLower(t.text);
         ExprPtr e = make(Expr::Kind::Cast, t.line);
         expectOp("(");
         if (word == "cast" || word == "try_cast") {

@@ -14,14 +14,6 @@ using tsql::TableSource;
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 SqlError makeError(int number, std::string message, int line = 1)
 {
     SqlError e;
@@ -306,10 +298,10 @@ private:
         {
             switch (t.kind) {
             case TableSource::Kind::Table:
-                scope.push_back({lower(t.alias.empty() ? t.name : t.alias), t.name});
+                scope.push_back({asciiLower(t.alias.empty() ? t.name : t.alias), t.name});
                 break;
             case TableSource::Kind::Derived:
-                scope.push_back({lower(t.alias), std::string()});
+                scope.push_back({asciiLower(t.alias), std::string()});
                 break;
             case TableSource::Kind::Join:
                 collect(*t.left, scope);
@@ -329,7 +321,7 @@ private:
             return std::nullopt;
         const std::string &column = parts.back();
         if (parts.size() >= 2) {
-            std::string qualifier = lower(parts[parts.size() - 2]);
+            std::string qualifier = asciiLower(parts[parts.size() - 2]);
             for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope)
                 for (const auto &entry : *scope)
                     if (entry.name == qualifier)
@@ -560,7 +552,7 @@ private:
             {"s", "second"},      {"millisecond", "millisecond"}, {"ms", "millisecond"}, {"weekday", "weekday"},
             {"dw", "weekday"},
         };
-        auto it = parts.find(lower(e.parts[0]));
+        auto it = parts.find(asciiLower(e.parts[0]));
         if (it == parts.end())
             fail(155, "'" + e.parts[0] + "' is not a recognized " + function + " option.");
         return quoteText(it->second);
@@ -631,7 +623,7 @@ private:
                           + ".");
         if (static_cast<int>(e.args.size()) > def->argCount)
             fail(8144, "Procedure or function " + e.display + " has too many arguments specified.");
-        std::string out = quoteIdent("dbo_" + lower(e.text)) + "(";
+        std::string out = quoteIdent("dbo_" + asciiLower(e.text)) + "(";
         for (size_t i = 0; i < e.args.size(); ++i)
             out += (i ? ", " : "") + expr(*e.args[i]);
         return out + ")";
@@ -709,18 +701,18 @@ private:
                 out += " AS " + quoteIdent(name);
             if (meta && !name.empty()) {
                 if (e.kind == Expr::Kind::Cast) {
-                    meta->forcedTypes[lower(name)] = e.castType;
+                    meta->forcedTypes[asciiLower(name)] = e.castType;
                 } else if (e.kind == Expr::Kind::DboFunction) {
                     if (const FunctionDef *def = m_engine.findFunction(e.text))
-                        meta->forcedTypes[lower(name)] = def->resultType;
+                        meta->forcedTypes[asciiLower(name)] = def->resultType;
                 } else if (e.kind == Expr::Kind::Function && (e.text == "getdate" || e.text == "sysdatetime")) {
-                    meta->forcedTypes[lower(name)] = ColumnType::fromDeclaration("datetime");
+                    meta->forcedTypes[asciiLower(name)] = ColumnType::fromDeclaration("datetime");
                 } else if (e.kind == Expr::Kind::Variable) {
-                    meta->variableTypes[lower(name)] = e.text;
+                    meta->variableTypes[asciiLower(name)] = e.text;
                 } else if (e.kind == Expr::Kind::Function || e.kind == Expr::Kind::Case
                            || e.kind == Expr::Kind::Number) {
                     if (std::optional<ColumnType> t = staticType(e))
-                        meta->forcedTypes[lower(name)] = *t;
+                        meta->forcedTypes[asciiLower(name)] = *t;
                 }
             }
         }
@@ -816,10 +808,10 @@ private:
         }
         if (t.kind != TableSource::Kind::Table)
             return nullptr;
-        std::string want = lower(target);
-        if (!t.alias.empty() && lower(t.alias) == want)
+        std::string want = asciiLower(target);
+        if (!t.alias.empty() && asciiLower(t.alias) == want)
             return &t;
-        if (lower(t.name) == want)
+        if (asciiLower(t.name) == want)
             return &t;
         return nullptr;
     }

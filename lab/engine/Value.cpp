@@ -104,6 +104,14 @@ ColumnType ColumnType::fromDeclaration(const std::string &decl)
     return t;
 }
 
+std::string asciiLower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 const char *conversionTypeName(SqlType type)
 {
     switch (type) {

@@ -8,6 +8,9 @@
 
 namespace lab {
 
+// Lower-case ASCII copy; identifiers and names are matched this way.
+std::string asciiLower(std::string s);
+
 // SQL Server types the lab's tables, procedure parameters and results use.
 enum class SqlType { Int, BigInt, TinyInt, SmallInt, Bit, Float, Real, Numeric, VarChar, Char, NVarChar, NChar, DateTime };
 
