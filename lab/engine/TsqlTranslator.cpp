@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace lab {
 
@@ -816,6 +817,16 @@ private:
         return nullptr;
     }
 
+    // The target of UPDATE/DELETE … FROM among the joined sources (error 208 when none names
+    // it) and the name the joined rows know it by.
+    std::pair<const TableSource *, std::string> joinedTarget(const Statement &st)
+    {
+        const TableSource *target = findTarget(*st.from, st.table);
+        if (!target)
+            fail(208, "Invalid object name '" + st.table + "'.");
+        return {target, quoteIdent(target->alias.empty() ? target->name : target->alias)};
+    }
+
     std::string update(const Statement &st)
     {
         TableSource self;
@@ -831,10 +842,7 @@ private:
         }
         // UPDATE target SET … FROM joins WHERE …: each set value is read from the joined row of
         // the target row, and only rows the join yields are touched.
-        const TableSource *target = findTarget(*st.from, st.table);
-        if (!target)
-            fail(208, "Invalid object name '" + st.table + "'.");
-        std::string alias = quoteIdent(target->alias.empty() ? target->name : target->alias);
+        const auto [target, alias] = joinedTarget(st);
         std::string from = tableSource(*st.from);
         std::string where = st.where ? expr(*st.where) : "1";
         std::string out = "UPDATE " + quoteIdent(target->name) + " AS \"lab_target\" SET ";
@@ -856,10 +864,7 @@ private:
                 out += " WHERE " + expr(*st.where);
             return out;
         }
-        const TableSource *target = findTarget(*st.from, st.table);
-        if (!target)
-            fail(208, "Invalid object name '" + st.table + "'.");
-        std::string alias = quoteIdent(target->alias.empty() ? target->name : target->alias);
+        const auto [target, alias] = joinedTarget(st);
         return "DELETE FROM " + quoteIdent(target->name) + " WHERE rowid IN (SELECT " + alias + ".rowid FROM "
                + tableSource(*st.from) + (st.where ? " WHERE " + expr(*st.where) : std::string()) + ")";
     }
