@@ -159,7 +159,10 @@ void AmountCalculator::pricePerFile(int photoRow)
         qint64 sum = 0;
         qint64 unit = 0;
         for (OptionRow &row : rows) {
-            const OptionPrice p = m_prices.lookupOptionPrice(group, row.Label, pricedValue(row), specUid, QString());
+            // the size row asks for the group's own price (empty kind and value)
+            const bool size = row.Label == CatalogText::Size;
+            const OptionPrice p = m_prices.lookupOptionPrice(group, size ? QString() : row.Label,
+                                                             size ? QString() : pricedValue(row), specUid, QString());
             row.Amount = p.CustomerPrice * quantity;
             row.AreaAmount = p.AreaPrice * quantity;
             row.LeadTime = p.LeadTime;

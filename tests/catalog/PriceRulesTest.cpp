@@ -257,6 +257,7 @@ TEST_F(AmountRules, PerFileRuleAsksOncePerSizeWithinARun)
     state.perFileMode = true;
     state.rows = {row(u"액자재질"_s, u"원목"_s), row(u"사이즈"_s, u"<파일별 주문생성>"_s), row(u"수량"_s, u"1"_s)};
     prices.options.insert(u"액자재질|원목"_s, {9000, 9500, 1, 0});
+    prices.options.insert(u"|"_s, {1000, 1000, 0, 0});  // the group's own price, asked by the size row
     for (int i = 0; i < 4; ++i) {
         PhotoRow p;
         p.fileName = u"IMG_%1.Jpg"_s.arg(i);
@@ -267,15 +268,17 @@ TEST_F(AmountRules, PerFileRuleAsksOncePerSizeWithinARun)
     }
     calc.pricePerFile(-1);
     EXPECT_EQ(prices.asked.count(u"액자재질|원목"_s), 1);
-    EXPECT_EQ(photos.rows[3].orderAmount, u"36000"_s);
+    EXPECT_EQ(prices.asked.count(u"|"_s), 1);
+    EXPECT_FALSE(prices.asked.contains(u"사이즈|<파일별 주문생성>"_s));
+    EXPECT_EQ(photos.rows[3].orderAmount, u"40000"_s);
     EXPECT_EQ(photos.rows[2].baseName, u"IMG_2"_s);
-    EXPECT_EQ(state.totalAmount, 9000 * (1 + 2 + 3 + 4));
+    EXPECT_EQ(state.totalAmount, 10000 * (1 + 2 + 3 + 4));
 
     // a single row is priced on its own
     prices.asked.clear();
     photos.rows[1].quantity = 5;
     calc.pricePerFile(1);
     EXPECT_EQ(prices.asked.count(u"액자재질|원목"_s), 1);
-    EXPECT_EQ(photos.rows[1].orderAmount, u"45000"_s);
-    EXPECT_EQ(state.totalAmount, 9000 * (1 + 5 + 3 + 4));
+    EXPECT_EQ(photos.rows[1].orderAmount, u"50000"_s);
+    EXPECT_EQ(state.totalAmount, 10000 * (1 + 5 + 3 + 4));
 }
