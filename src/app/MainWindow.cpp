@@ -179,7 +179,12 @@ bool MainWindow::load()
     updateCaption();
     for (QMenu *menu : std::as_const(m_customerMenus))
         menu->menuAction()->setVisible(true);
-    LoadForm_Select(u"frmWebNotice"_s);
+    {
+        // the board shown at start carries image 6, unlike the one opened from the menu
+        WebNoticeDialog notice(m_context, this);
+        ViewProperties::set(&notice, u"frmWebNotice"_s, ViewIcons::Download, u"공지사항"_s);
+        notice.exec();
+    }
     showCustomer();
     m_context.settings.computeTempFolder();
     LoadForm_Select(u"frmAcceptNew_new"_s);

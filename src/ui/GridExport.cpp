@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString WorkbookFilter = u"엑셀 파일 (*.xlsx)"_s;
-const QString TextFilter = u"Text 파일 (*.txt)"_s;
+const QString WorkbookFilter = u"엑셀 파일(*.xlsx)"_s;
+const QString TextFilter = u"Text 파일(*.txt)"_s;
 
 QString chooseFile(QWidget *parent, const QString &proposedName)
 {

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -273,7 +274,8 @@ int MainWindowTest::s_webPort = 0;
 TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
 {
     auto window = makeWindow();
-    QString noticeTitle, captionAtNotice, noticePageTitle;
+    QString noticeTitle, captionAtNotice, noticePageTitle, noticeName;
+    int noticeIcon = -1;
     QUrl noticeUrl;
     bool menusShownAtNotice = false;
     qsizetype childrenAtNotice = -1;
@@ -281,6 +283,8 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
                            auto *notice = qobject_cast<WebNoticeDialog *>(dialog);
                            ASSERT_NE(notice, nullptr);
                            noticeTitle = dialog->windowTitle();
+                           noticeName = dialog->property("meName").toString();
+                           noticeIcon = dialog->property("meIcon").toInt();
                            captionAtNotice = window->windowTitle();
                            menusShownAtNotice = window->findChild<QMenu *>(u"orderMenu"_s)->menuAction()->isVisible();
                            childrenAtNotice = window->mdiArea()->subWindowList().size();
@@ -299,6 +303,8 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
     // the notice board comes after the caption and the menus, before the order entry view
     const QString caption = u"햇살사진관(퀼라로 현상소 주문 프로그램 Ver 1.0.0)"_s;
     EXPECT_EQ(noticeTitle, u"공지사항"_s);
+    EXPECT_EQ(noticeName, u"frmWebNotice"_s);
+    EXPECT_EQ(noticeIcon, 6);  // the menu's notice board carries 8
     EXPECT_EQ(captionAtNotice, caption);
     EXPECT_TRUE(menusShownAtNotice);
     EXPECT_EQ(childrenAtNotice, 0);
@@ -436,15 +442,22 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         {u"button"_s, u"업체정보"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"button"_s, u"비밀번호"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
     };
+    // meIcon by caption, for the views LoadForm_Select opens
+    const QMap<QString, int> icons = {
+        {u"주문접수"_s, 1}, {u"주문진행상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
+        {u"날짜별집계(명세서)"_s, 5}, {u"규격별집계(업체합계)"_s, 5}, {u"포맷 다운로드"_s, 6}, {u"공지사항"_s, 8},
+        {u"업체정보"_s, 9}, {u"비밀번호 변경"_s, 10}, {u"환경설정"_s, 12},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.how + u' ' + c.entry).toStdString());
         QString title;
-        QVariant meName, rptType;
+        QVariant meName, rptType, meIcon;
         bool iconShown = false;
         const ModalDriver::Step inspect = [&](QDialog *d) {
             title = d->windowTitle();
             meName = d->property("meName");
             rptType = d->property("RptType");
+            meIcon = d->property("meIcon");
             iconShown = !d->windowIcon().isNull();
             d->reject();
         };
@@ -474,11 +487,15 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
             EXPECT_EQ(active->windowTitle(), c.caption);
             EXPECT_TRUE(active->isMaximized());
             EXPECT_FALSE(active->windowIcon().isNull());
+            EXPECT_EQ(active->widget()->property("meIcon").toInt(), icons.value(c.caption));
         } else {
             EXPECT_TRUE(modal.done());
             EXPECT_EQ(title, c.caption);
             EXPECT_TRUE(iconShown || c.meName.isEmpty());
             EXPECT_EQ(meName.toString(), c.meName);
+            if (icons.contains(c.caption)) {
+                EXPECT_EQ(meIcon.toInt(), icons.value(c.caption));
+            }
             if (c.meName == u"frmRptDayList") {
                 EXPECT_EQ(rptType.toInt(), c.caption == u"날짜별집계(명세서)" ? 0 : 1);
             }

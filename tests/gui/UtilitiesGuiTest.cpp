@@ -163,10 +163,12 @@ TEST(GridExport, SavesEveryColumnAfterTheUserNamesTheFile)
     const QString target = tmp.filePath(u"ledger.txt"_s);
 
     QString title, proposed, message;
+    QStringList filters;
     ModalSteps steps({[&](QWidget *w) {
                           auto *dialog = qobject_cast<QFileDialog *>(w);
                           ASSERT_NE(dialog, nullptr);
                           title = dialog->windowTitle();
+                          filters = dialog->nameFilters();
                           proposed = QFileInfo(dialog->selectedFiles().value(0)).completeBaseName();
                           dialog->selectFile(target);
                           QMetaObject::invokeMethod(dialog, "accept"); // as the save button does
@@ -178,6 +180,7 @@ TEST(GridExport, SavesEveryColumnAfterTheUserNamesTheFile)
         << error.toStdString();
     EXPECT_TRUE(steps.done());
     EXPECT_EQ(title, u"파일 저장열기"_s);
+    EXPECT_EQ(filters, (QStringList{u"엑셀 파일(*.xlsx)"_s, u"Text 파일(*.txt)"_s}));
     EXPECT_TRUE(QRegularExpression(u"^거래내역_\\d{8}_\\d{4}$"_s).match(proposed).hasMatch())
         << proposed.toStdString();
     EXPECT_EQ(message, u"저장되었습니다."_s);
