@@ -185,10 +185,10 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
         return true;
     } catch (const DbError &error) {
         m_prompter.information(QString(), error.description());
-        if (error.number() == DbErrorNumber::ConnectionFailed) {
+        if (error.number() == DbErrorNumber::ConnectionFailed)
             m_prompter.information(QString(), u"데이터베이스 접속 오류 입니다.\n\n관리자에게 문의 하세요."_s);
-            m_prompter.information(QString(), u"데이터베이스 연결 실패!!!"_s);
-        }
+        // whatever the cause, the caller's step ends with this box
+        m_prompter.information(QString(), u"데이터베이스 연결 실패!!!"_s);
         return false;
     }
 }

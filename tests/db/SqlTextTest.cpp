@@ -106,4 +106,10 @@ TEST(Gateway, OperationsNeedAnOpenConnection)
     EXPECT_THROW(db.execute(db.mainConnection(), u"select 1"_s), DbError);
     db.closeConnection();  // closing a closed connection does nothing
     EXPECT_FALSE(db.mainConnection().isOpen());
+
+    // a failure that is not the driver's generic one still ends with the fixed message
+    EXPECT_FALSE(db.openConnection(db.secondaryConnection(), QString()));  // no string was ever given
+    ASSERT_EQ(prompter.messages.size(), 2) << prompter.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(prompter.messages[0].text, u"No connection string was given for this connection."_s);
+    EXPECT_EQ(prompter.messages[1].text, u"데이터베이스 연결 실패!!!"_s);
 }
