@@ -72,7 +72,8 @@ qint64 fromThousands(const QString &text)
 
 QString numberText(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // fixed notation: a price of 100000 is "100000", never "1e+05"
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 qint64 albumPageAmount(const QString &kind, const QString &customerCode, qint64 pages, qint64 volumes,

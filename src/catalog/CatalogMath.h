@@ -27,7 +27,8 @@ QString thousands(qint64 amount);
 // "1,234" -> 1234; text without a number gives 0.
 qint64 fromThousands(const QString &text);
 
-// The shortest decimal text that reads back as the same double ("229.49999392032623", "300").
+// The shortest decimal text that reads back as the same double ("229.49999392032623", "300",
+// "150000"), never in exponent form.
 QString numberText(double value);
 
 // "페이지금액" of one set-album row. kind "스냅" with the lab's special customer code "3010018"

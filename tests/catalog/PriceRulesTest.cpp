@@ -34,6 +34,9 @@ TEST(PriceArithmetic, FactorsNumbersAndTexts)
     EXPECT_EQ(CatalogMath::thousands(1234567), u"1,234,567"_s);
     EXPECT_EQ(CatalogMath::thousands(-1000), u"-1,000"_s);
     EXPECT_EQ(CatalogMath::fromThousands(u"1,234"_s), 1234);
+    for (const auto &[value, text] : {std::pair{150000.0, u"150000"_s}, {8.0, u"8"_s}, {12.5, u"12.5"_s},
+                                      {1e7, u"10000000"_s}, {0.5, u"0.5"_s}})
+        EXPECT_EQ(CatalogMath::numberText(value), text);
 }
 
 TEST(PriceArithmetic, PrintDiscountIsSinglePrecision)
