@@ -186,3 +186,23 @@ TEST_F(Login, UnreachableDatabaseIsReportedAndTheDialogStaysUsable)
     EXPECT_TRUE(logIn(u"studio1"_s, u"studio1"_s).loggedIn);
     EXPECT_TRUE(m_prompter.messages.isEmpty());
 }
+
+TEST_F(Login, WithoutTheLabsOwnAccountTheSelfCompanyFieldsStayEmpty)
+{
+    ASSERT_TRUE(m_db.openMainConnection());
+    ASSERT_GT(m_db.execute(m_db.mainConnection(), u"update customer set selfCompany=2 where selfCompany=1"_s), 0);
+    m_db.closeConnection();
+    m_user.selfCompanyCode = u"before"_s;
+    m_user.selfCompanyName = u"before"_s;
+
+    const bool loggedIn = logIn(u"studio1"_s, u"studio1"_s).loggedIn;
+
+    ASSERT_TRUE(m_db.openMainConnection());
+    m_db.execute(m_db.mainConnection(), u"update customer set selfCompany=1 where selfCompany=2"_s);
+    m_db.closeConnection();
+    ASSERT_TRUE(loggedIn) << m_prompter.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(m_prompter.messages.isEmpty());
+    EXPECT_EQ(m_user.selfCompanyCode, u""_s);
+    EXPECT_EQ(m_user.selfCompanyName, u""_s);
+    EXPECT_EQ(m_user.adscode, u"3010018"_s);
+}
