@@ -145,7 +145,9 @@ void subUnitpriceSplit(ProcedureContext &ctx)
 
     const auto customer = customerByCode(db, adscode);
     std::optional<PrintSize> size = specCode.empty() ? std::nullopt : printSizeOfCode(db, specCode);
-    if (size && freeH != 0 && freeV != 0)
+    // Only the free size is priced by its width and height; a regular size keeps its own
+    // price whatever the photo's measured size.
+    if (size && size->free && freeH != 0 && freeV != 0)
         size = smallestCoveringSize(db, freeInCm ? cmToInch(freeH) : freeH, freeInCm ? cmToInch(freeV) : freeV);
     if (!customer || !size) {
         answer(0, 0, 0);
