@@ -145,15 +145,15 @@ ColumnType widerNumber(const ColumnType &a, const ColumnType &b)
     return out;
 }
 
-struct FunctionSpec {
+struct BuiltinFunction {
     const char *sqlName;
     int minArgs;
     int maxArgs;
 };
 
-const std::map<std::string, FunctionSpec> &builtinFunctions()
+const std::map<std::string, BuiltinFunction> &builtinFunctions()
 {
-    static const std::map<std::string, FunctionSpec> specs = {
+    static const std::map<std::string, BuiltinFunction> functions = {
         {"isnull", {"ifnull", 2, 2}},
         {"coalesce", {"coalesce", 2, 64}},
         {"nullif", {"nullif", 2, 2}},
@@ -196,7 +196,7 @@ const std::map<std::string, FunctionSpec> &builtinFunctions()
         {"max", {"max", 1, 1}},
         {"avg", {"tsql_avg", 1, 1}},
     };
-    return specs;
+    return functions;
 }
 
 class Emitter {
@@ -593,19 +593,19 @@ private:
         auto it = builtinFunctions().find(name);
         if (it == builtinFunctions().end())
             fail(195, "'" + e.display + "' is not a recognized built-in function name.");
-        const FunctionSpec &spec = it->second;
+        const BuiltinFunction &builtin = it->second;
         if (e.star) {
             if (name != "count" && name != "count_big")
                 fail(102, "Incorrect syntax near '*'.");
             return "count(*)";
         }
-        if (static_cast<int>(argc) < spec.minArgs || static_cast<int>(argc) > spec.maxArgs) {
-            std::string count = spec.minArgs == spec.maxArgs
-                                    ? std::to_string(spec.minArgs)
-                                    : std::to_string(spec.minArgs) + " to " + std::to_string(spec.maxArgs);
+        if (static_cast<int>(argc) < builtin.minArgs || static_cast<int>(argc) > builtin.maxArgs) {
+            std::string count = builtin.minArgs == builtin.maxArgs
+                                    ? std::to_string(builtin.minArgs)
+                                    : std::to_string(builtin.minArgs) + " to " + std::to_string(builtin.maxArgs);
             fail(174, "The " + name + " function requires " + count + " argument(s).");
         }
-        std::string out = std::string(spec.sqlName) + "(";
+        std::string out = std::string(builtin.sqlName) + "(";
         if (e.distinct)
             out += "DISTINCT ";
         for (size_t i = 0; i < argc; ++i)
