@@ -25,6 +25,7 @@ public:
                std::string *error = nullptr);
     void stop();
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }   // the child's, -1 when stopped
 
     // Where the script is: beside the program (the build copies it there), else in the source tree.
     static std::string scriptPath();
