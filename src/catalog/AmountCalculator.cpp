@@ -1,6 +1,6 @@
 #include "catalog/AmountCalculator.h"
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 #include "catalog/CatalogMath.h"
 #include "catalog/PhotoRows.h"
 #include "catalog/PriceLookup.h"

@@ -1,7 +1,7 @@
 #include "catalog/OptionSelection.h"
 
-#include "app/Prompter.h"
-#include "app/UserContext.h"
+#include "core/Prompter.h"
+#include "core/UserContext.h"
 #include "catalog/AmountCalculator.h"
 #include "catalog/CatalogLookup.h"
 #include "catalog/CatalogMath.h"

@@ -1,6 +1,6 @@
 #include "catalog/PriceLookup.h"
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogLookup.h"
 #include "catalog/CatalogMath.h"

@@ -1,8 +1,8 @@
 #include "db/DbGateway.h"
 
-#include "app/AppSettings.h"
-#include "app/Prompter.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/Prompter.h"
+#include "core/UserContext.h"
 #include "db/OdbcInternals.h"
 #include "db/SqlText.h"
 

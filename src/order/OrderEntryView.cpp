@@ -1,8 +1,8 @@
 #include "order/OrderEntryView.h"
 
-#include "app/AppSettings.h"
-#include "app/Prompter.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/Prompter.h"
+#include "core/UserContext.h"
 #include "catalog/AmountCalculator.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogLoader.h"
@@ -17,7 +17,7 @@
 #include "db/DbGateway.h"
 #include "order/OrderWaitListModel.h"
 #include "order/PhotoListModel.h"
-#include "payment/ItemPickerDialog.h"
+#include "catalog/ItemPickerDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

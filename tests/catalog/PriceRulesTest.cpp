@@ -1,7 +1,7 @@
 // The price arithmetic and the four amount rules, on prices from tables.
 #include "FakePriceSource.h"
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 #include "catalog/AmountCalculator.h"
 #include "catalog/CatalogMath.h"
 #include "catalog/PhotoRows.h"

@@ -1,8 +1,8 @@
 // Literals and names that go into SQL texts, and the gateway's text rules.
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 
-#include "app/AppSettings.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/UserContext.h"
 #include "db/DbGateway.h"
 #include "db/SqlText.h"
 
