@@ -3,6 +3,7 @@
 #include "transmit/FtpListing.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -28,6 +29,7 @@ constexpr int kRemoteOpenAttempts = 6;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kReplyTimeoutSeconds = 120;
 constexpr long kStalledSeconds = 120;   // a transfer that moves nothing for this long has failed
+constexpr qint64 kStalledCancelMs = 1000;   // a block this late ends at once on a cancel
 constexpr qsizetype kMessageLimit = 256;
 constexpr qsizetype kReplyLimit = 2048;
 
@@ -208,6 +210,8 @@ struct cFTP::Private
             d->lastReply = d->replyLines.trimmed();
             d->replies.append(d->lastReply);
             d->replyLines.clear();
+            if (line.startsWith("220"))
+                ++d->connections;   // the server's greeting opens each control connection
         }
         return size * count;
     }
@@ -244,27 +248,42 @@ struct cFTP::Private
         replyLines.clear();
         lastReply.clear();
         replies.clear();
-        const CURLcode rc = curl_easy_perform(curl);
-        long made = 0;
-        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &made);
-        connections += int(made);
-        return rc;
+        return curl_easy_perform(curl);
     }
 
-    // Commands without data, one after the other; false at the first the server refuses.
+    static size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
+
+    // Commands without data, one after the other; false when the server refuses one (the text
+    // then carries the first refusal).
     bool command(const QString &operation, const QList<QByteArray> &commands)
     {
         begin(baseUrl());
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Private::discard);
+        // "*": libcurl goes on after a refusal instead of closing the connection (it would
+        // reconnect for every folder that already exists); the replies are judged here.
         curl_slist *list = nullptr;
         for (const QByteArray &c : commands)
-            list = curl_slist_append(list, c.constData());
+            list = curl_slist_append(list, ('*' + c).constData());
         curl_easy_setopt(curl, CURLOPT_QUOTE, list);
         const CURLcode rc = perform();
         curl_slist_free_all(list);
-        if (rc != CURLE_OK)
+        if (rc != CURLE_OK) {
             setCurlError(operation, rc);
-        return rc == CURLE_OK;
+            return false;
+        }
+        // nothing follows the commands: their replies are the last ones
+        if (replies.size() < commands.size()) {
+            setError(operation, CURLE_QUOTE_ERROR, u"the server did not answer"_s);
+            return false;
+        }
+        for (qsizetype i = replies.size() - commands.size(); i < replies.size(); ++i) {
+            if (replies[i].left(3).toInt() >= 400) {
+                setError(operation, CURLE_QUOTE_ERROR, decode(replies[i]).left(kReplyLimit));
+                return false;
+            }
+        }
+        return true;
     }
 
     // The size of a remote file in bytes; -1 when it is missing or not a file.
@@ -272,6 +291,7 @@ struct cFTP::Private
     {
         begin(url(absolute, false));
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Private::discard);   // libcurl's "Content-Length:" lines
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);   // a size counts bytes
         if (perform() != CURLE_OK)
             return -1;
@@ -297,12 +317,14 @@ struct cFTP::Private
         bool cancelled = false;
         bool readFailed = false;
         bool inRemainder = false;
+        QElapsedTimer sinceRead;
     };
 
     static size_t onRead(char *buffer, size_t size, size_t count, void *user)
     {
         auto *u = static_cast<Upload *>(user);
         u->started = true;
+        u->sinceRead.start();
         if (u->blockPos == u->block.size()) {
             // the previous block is with libcurl, which sends it before asking for more
             const bool wasFull = u->block.size() == BlockSize;
@@ -315,8 +337,10 @@ struct cFTP::Private
             if (left <= 0)
                 return 0;
             if (u->blocks && u->d->stop.load()) {
+                // end the file here rather than abort: the server then keeps every byte sent
+                // and the connection stays up
                 u->cancelled = true;
-                return CURL_READFUNC_ABORT;
+                return 0;
             }
             u->block.resize(qsizetype(std::min(left, BlockSize)));
             const qint64 got = u->file->read(u->block.data(), u->block.size());
@@ -332,11 +356,12 @@ struct cFTP::Private
         return n;
     }
 
-    // Also reads the stop flag while a block waits on a slow or stalled connection.
+    // The stop flag also ends a transfer whose block has been stuck on a stalled connection.
     static int onUploadProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto *u = static_cast<Upload *>(user);
-        if (u->blocks && u->d->stop.load()) {
+        if (u->blocks && !u->cancelled && u->d->stop.load() && u->sinceRead.isValid()
+            && u->sinceRead.hasExpired(kStalledCancelMs)) {
             u->cancelled = true;
             return 1;
         }
@@ -349,7 +374,6 @@ struct cFTP::Private
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Private::onRead);
         curl_easy_setopt(curl, CURLOPT_READDATA, &u);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(u.length - u.offset));
         curl_easy_setopt(curl, CURLOPT_APPEND, u.offset > 0 ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Private::onUploadProgress);
@@ -631,12 +655,17 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote, bool bPr
             u.offset = there;
     }
 
+    if (d->stop.load()) {
+        d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
+        return false;
+    }
     CURLcode rc = CURLE_OK;
     for (int attempt = 1; attempt <= kRemoteOpenAttempts; ++attempt) {
         u.done = 0;
         u.block.clear();
         u.blockPos = 0;
         u.started = u.cancelled = u.readFailed = u.inRemainder = false;
+        u.sinceRead.invalidate();
         if (!file.seek(u.offset)) {
             d->setError(u"ReadLocalFile"_s, 0, file.errorString() + u": "_s + local);
             return false;
@@ -647,10 +676,12 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote, bool bPr
         // the server did not take the file (no connection, refused STOR): open it again
         d->setCurlError(openOperation, rc);
     }
+    if (u.cancelled) {
+        d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
+        return false;
+    }
     if (rc != CURLE_OK) {
-        if (u.cancelled) {
-            d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
-        } else if (u.readFailed) {
+        if (u.readFailed) {
             d->setError(u"ReadLocalFile"_s, 0, file.errorString() + u": "_s + local);
         } else if (!u.started) {
             d->stop.store(true);   // the run stops as if the user had cancelled
@@ -659,8 +690,11 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote, bool bPr
         }
         return false;
     }
+    // libcurl stops asking once it has the file's length: the last full block is reported here
     u.done += u.block.size();
     const qint64 total = u.offset + u.done;
+    if (u.block.size() == BlockSize)
+        emit FileTransferProgress(double(total), double(u.length), bProgressbarView);
     if (total != qint64(FileByte)) {
         d->setError(u"InternetWriteFile3"_s, 0,
                     u"%1 bytes sent, %2 expected"_s.arg(total).arg(FileByte));
