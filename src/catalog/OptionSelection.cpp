@@ -68,7 +68,7 @@ void OptionSelection::openGroup(int tabIndex, const CategoryProperty &group)
     buildOptionGrid();
     if (group.isPerFile())
         m_state.sizeSelectingKind = m_catalog.perFileSizeSelectingKind(group.CategoryA, QString());
-    m_state.dueDate = m_amounts.estimateDueDate(0, 0);
+    m_amounts.setDueDate(0, 0);
     if (m_amounts.changed)
         m_amounts.changed();
 
