@@ -80,6 +80,9 @@ struct PhotoRow
     QString favorite;               // "즐겨찾기"
     QString paper;                  // "페이퍼"
     QString baseName;               // file name up to ".JPG" (per-file orders)
+    // "가로" and "세로" take typed numbers (a free size of "출력" the lab found no size for);
+    // otherwise they are read-only text
+    bool dimensionsEditable = false;
 
     // Text files ride along with an order but are never priced, checked or shown.
     bool isTextFile() const { return fullPath.endsWith(QStringLiteral("TXT"), Qt::CaseInsensitive); }

@@ -81,20 +81,19 @@ QString separatorText(const PhotoFile &file);
 // Removes NUL characters from dropped paths.
 QStringList cleanDroppedPaths(const QStringList &paths);
 
-// What one intake collects, handed to IntakeRun.
+// What one intake collects, handed to IntakeRun. Either a folder picked in the tree
+// (display folder: treeDisplayFolder) or items dropped on the photo list (display folder:
+// dropDisplayFolder of the cleaned paths).
 struct IntakeRequest
 {
     QList<PhotoFile> existing;      // add mode: the photos already collected; replace mode: empty
-    // folder picked in the tree: one folder, display folder by treeDisplayFolder;
-    // dropped items: the dropped paths (files and folders), display folder by dropDisplayFolder
-    QStringList folders;            // searched with the patterns, in order
-    QStringList droppedFiles;       // taken when isJpegName and not yet collected (exact path)
-    QStringList droppedOrder;       // optional: every dropped path in drop order (files and folders);
-                                    // when set it decides the order instead of folders/droppedFiles
+    QString treeFolder;             // the folder picked in the tree, searched with the patterns
+    QStringList dropped;            // dropped paths in drop order: JPEG files not yet collected (exact
+                                    // path) are taken, folders searched, anything else ignored
     QString displayFolder;
     QString patterns = JpegPatterns;
     bool recursive = false;         // "하위폴더포함"
-    QString dropOptionCode = QStringLiteral("PFX");
+    QString dropOptionCode = QStringLiteral("PFX");   // for dropped files (dropOptionCode)
     bool readFacts = true;          // read every collected photo's facts before handing back
 };
 

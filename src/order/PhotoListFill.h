@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class DbGateway;
 class SizeQuestions;
@@ -25,7 +26,7 @@ struct FillContext
     QString group;                  // CategoryA of the open group
     int onlyPrint = 0;              // CategoryProperty::OnlyPrint
     bool perFileMode = false;
-    QString printMethod;            // value of the option row "출력방식", empty without that row
+    std::optional<QString> printMethod;   // value of the option row "출력방식"; nothing without that row
     // set albums: the option values of "출력방식", "코팅", "속지", "시작방향", "절단유무" for the
     // group, and the value chosen for each kind in the option grid ("종류" and "권수" too)
     QHash<QString, QStringList> albumLists;

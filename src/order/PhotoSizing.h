@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include <tuple>
+#include <optional>
 
 class DbGateway;
 
@@ -55,7 +55,6 @@ public:
     CatalogDb &db() { return m_db; }
 
 private:
-    using Question = std::tuple<QString, int, double, double, double>;
     CatalogDb m_db;
     QHash<QString, SizeCodeResult> m_sizes;   // by SQL text
     QHash<QString, QString> m_names;
@@ -79,8 +78,10 @@ bool spread(double w, double h, double W, double H, double T);
 QString paperKind(const QString &printMethod);
 
 // "페이퍼" of every photo row that is neither a separator nor a text file. `printMethod` is the
-// value of the option row "출력방식" (empty without that row).
-void assignPaper(PhotoRows &photos, const QList<SpecItem> &specItems, const QString &printMethod, double tolerance);
+// value of the option row "출력방식", nothing without that row (the paper is then empty where the
+// print method would decide).
+void assignPaper(PhotoRows &photos, const QList<SpecItem> &specItems, const std::optional<QString> &printMethod,
+                 double tolerance);
 // "Paper" of every album row from its own "출력방식".
 void assignAlbumPaper(PhotoRows &photos);
 
