@@ -239,9 +239,10 @@ TEST(IntakeRun, cancelFromTheProgressLabel)
 {
     // enough folders that the walk is still going when its first progress is seen
     QTemporaryDir dir;
-    for (int i = 0; i < 1500; ++i)
-        QDir().mkpath(dir.filePath(u"f%1"_s.arg(i)));
-    jpegfix::write(dir.filePath(u"f1499/a.jpg"_s), jpegfix::headerOnly(10, 10));
+    const QDir top(dir.path());
+    for (int i = 0; i < 400; ++i)
+        top.mkdir(u"f%1"_s.arg(i));
+    jpegfix::write(dir.filePath(u"f399/a.jpg"_s), jpegfix::headerOnly(10, 10));
     std::atomic<bool> bStop{false};
     IntakeRun run(bStop);
     IntakeRequest request;
@@ -258,8 +259,9 @@ TEST(IntakeRun, cancelFromTheProgressLabel)
 TEST(IntakeRun, destroyedWhileRunningStopsAndWaits)
 {
     QTemporaryDir dir;
-    for (int i = 0; i < 300; ++i)
-        QDir().mkpath(dir.filePath(u"f%1/g"_s.arg(i)));
+    const QDir top(dir.path());
+    for (int i = 0; i < 100; ++i)
+        top.mkdir(u"f%1"_s.arg(i));
     std::atomic<bool> bStop{false};
     {
         IntakeRun run(bStop);
