@@ -1,5 +1,7 @@
 #include "order/PhotoListFill.h"
 
+#include "catalog/CatalogLookup.h"
+#include "catalog/SelectionState.h"
 #include "core/Utilities.h"
 #include "db/DbError.h"
 #include "db/DbGateway.h"
@@ -232,6 +234,26 @@ void PhotoListFill::fillAlbumFolder(const QString &folder)
     row.volumes = choose(u"권수"_s, PhotoIntake::albumVolumeItems());
     m_photos.albumRows << row;
     ++m_totals.photoRows;
+}
+
+FillContext fillContextOf(const SelectionState &state, CatalogLookup *catalog)
+{
+    FillContext c;
+    c.group = state.group.CategoryA;
+    c.onlyPrint = state.group.OnlyPrint;
+    c.perFileMode = state.perFileMode;
+    const int method = state.find(CatalogText::PrintMethod);
+    if (method >= 0)
+        c.printMethod = state.rows[method].Value;
+    for (const OptionRow &row : state.rows) {
+        if (!c.gridValues.contains(row.Label))
+            c.gridValues.insert(row.Label, row.Value);
+    }
+    if (c.isSetAlbum() && catalog) {
+        for (const QString &kind : {u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s})
+            c.albumLists.insert(kind, catalog->optionValues(c.group, kind));
+    }
+    return c;
 }
 
 // ---- the run on the event loop
