@@ -357,23 +357,25 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int count = args.contains(u"--quick"_s) ? 200 : 1000;
+    const bool onlyC = args.contains(u"--only-c"_s);   // while working on the fill: part (c) alone
     QTemporaryDir work(u"/tmp/quillaro-photo-bench-XXXXXX"_s);
     if (!work.isValid())
         return 1;
     std::printf("corpora in %s (removed at the end)\n", qPrintable(work.path()));
 
+    const int realCount = onlyC ? 3 : count;
     // ---- (a) facts of real-size photos against reading their first 64 KB
     const QString real = work.filePath(u"real"_s);
     QDir().mkpath(real);
     QElapsedTimer t;
     t.start();
     const QByteArray photo = realPhoto();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < realCount; ++i)
         writeFile(real + u"/IMG_%1.JPG"_s.arg(i + 1, 4, 10, QChar(u'0')), photo);
-    std::printf("(a) wrote %d photos of %.1f MB (6000x4000) in %.1f s\n", count, photo.size() / 1048576.0,
+    std::printf("(a) wrote %d photos of %.1f MB (6000x4000) in %.1f s\n", realCount, photo.size() / 1048576.0,
                 t.elapsed() / 1000.0);
     QStringList paths;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < realCount; ++i)
         paths << real + u"/IMG_%1.JPG"_s.arg(i + 1, 4, 10, QChar(u'0'));
 
     std::vector<double> readRuns;
@@ -394,7 +396,7 @@ int main(int argc, char **argv)
             ::close(fd);
         }
         readRuns.push_back(ms(c.nsecsElapsed()));
-        if (bytes != qint64(count) * 64 * 1024)
+        if (bytes != qint64(realCount) * 64 * 1024)
             std::printf("(a) unexpected: %lld bytes\n", static_cast<long long>(bytes));
     };
     const auto factsPass = [&] {
@@ -407,7 +409,7 @@ int main(int argc, char **argv)
             sample = facts.resolutionText();
         }
         factsRuns.push_back(ms(c.nsecsElapsed()));
-        if (valid != count)
+        if (valid != realCount)
             std::printf("(a) unexpected: %d valid\n", valid);
     };
     // the machine is shared: many short passes, the two kinds alternating which goes first
@@ -460,7 +462,7 @@ int main(int argc, char **argv)
     DbGateway db(settings, prompter);
     const IntakeFigures cold = intake(db, folder, false);
     std::vector<IntakeFigures> warm;
-    for (int rep = 0; rep < 5; ++rep)
+    for (int rep = 0; rep < (onlyC ? 1 : 5); ++rep)
         warm.push_back(intake(db, folder, false));
     std::sort(warm.begin(), warm.end(), [](const auto &a, const auto &b) { return a.totalMs < b.totalMs; });
     const IntakeFigures warmMedian = warm[warm.size() / 2];
@@ -478,13 +480,13 @@ int main(int argc, char **argv)
     for (int rep = 0; rep < 3; ++rep)
         probes.push_back(intake(db, big, true));
 
-    std::printf("\n(a) photo facts of %d real-size JPEGs (%.1f MB each), %d passes each, warm cache\n", count,
+    std::printf("\n(a) photo facts of %d real-size JPEGs (%.1f MB each), %d passes each, warm cache\n", realCount,
                 photo.size() / 1048576.0, Passes);
     std::printf("  %-38s %10s %12s %10s %12s\n", "", "median ms", "us / photo", "best ms", "us / photo");
-    std::printf("  %-38s %10.1f %12.1f %10.1f %12.1f\n", "read the first 64 KB only", readMs, readMs * 1000 / count,
-                readBest, readBest * 1000 / count);
-    std::printf("  %-38s %10.1f %12.1f %10.1f %12.1f\n", "photo facts (inspectImage)", factsMs, factsMs * 1000 / count,
-                factsBest, factsBest * 1000 / count);
+    std::printf("  %-38s %10.1f %12.1f %10.1f %12.1f\n", "read the first 64 KB only", readMs, readMs * 1000 / realCount,
+                readBest, readBest * 1000 / realCount);
+    std::printf("  %-38s %10.1f %12.1f %10.1f %12.1f\n", "photo facts (inspectImage)", factsMs, factsMs * 1000 / realCount,
+                factsBest, factsBest * 1000 / realCount);
     std::printf("  %-38s %10s %12.0f\n", "full decode (QImageReader), 3 photos", "-", decodeMs * 1000);
     std::printf("  facts / 64 KB read = %.2fx median, %.2fx best (goal <= 3x); one photo: %s\n", factsMs / readMs,
                 factsBest / readBest, qPrintable(sample));

@@ -265,6 +265,7 @@ struct PhotoListFillRun::State
     std::unique_ptr<CatalogDb::Session> session;
     std::unique_ptr<PhotoListFill> fill;
     bool begun = false;
+    bool stepsDone = false;
 };
 
 PhotoListFillRun::PhotoListFillRun(DbGateway &db, PhotoRows &photos, QList<SpecItem> &specItems, FillContext context,
@@ -313,20 +314,23 @@ void PhotoListFillRun::slice()
     bool done = false;
     bool ok = true;
     try {
-        if (!m_state->begun) {
+        // the connection, the start and the end each get a slice of their own
+        if (!m_state->session) {
             m_state->session = std::make_unique<CatalogDb::Session>(m_state->sizes.db());
             if (!m_state->session->ok()) {
                 ok = false;
                 done = true;
-            } else {
-                m_state->fill->begin();
-                m_state->begun = true;
             }
-        }
-        while (!done && clock.nsecsElapsed() < SliceNanoseconds)
-            done = m_state->fill->step(1);
-        if (done && ok)
+        } else if (!m_state->begun) {
+            m_state->fill->begin();
+            m_state->begun = true;
+        } else if (!m_state->stepsDone) {
+            while (!m_state->stepsDone && clock.nsecsElapsed() < SliceNanoseconds)
+                m_state->stepsDone = m_state->fill->step(1);
+        } else {
             m_state->fill->finish();
+            done = true;
+        }
     } catch (const DbError &error) {
         m_db.reportError(error);
         ok = false;
