@@ -2,6 +2,7 @@
 // history in the seeded lab, whose balances must agree with the lab's own balance functions.
 #include "../integration/LabGatewayFixture.h"
 #include "../integration/LabUsers.h"
+#include "PdfTools.h"
 
 #include "ledger/PointLedger.h"
 #include "ledger/TransactionLedger.h"

@@ -9,7 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace pdftest {
 
@@ -28,10 +35,12 @@ inline QString run(const QString &program, const QStringList &args, int *exitCod
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The text in reading layout; pages are separated by form feeds.
+// The text in reading layout; pages are separated by form feeds. Qt's PDF writer maps the
+// Nanum fonts' blank glyph back to U+0001 (the fonts give control characters the blank's
+// glyph): read it as the blank it is.
 inline QString text(const QString &pdf)
 {
-    return run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    return run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).replace(QChar(1), QChar(u' '));
 }
 
 inline int pageCount(const QString &pdf)
