@@ -176,8 +176,9 @@ public:
             for (const QFileInfo &file : dir.entryInfoList({u"*.pdf"_s}, QDir::Files, QDir::Time)) {
                 if (!file.fileName().contains(tag) || file.size() == 0 || file.lastModified() < since)
                     continue;
-                // the backend renames the finished file into place
-                return file.absoluteFilePath();
+                // the backend writes the file in place: it is there when it reads as a whole PDF
+                if (pdftest::pageCount(file.absoluteFilePath()) > 0)
+                    return file.absoluteFilePath();
             }
             QThread::msleep(100);
         }
