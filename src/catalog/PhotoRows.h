@@ -67,6 +67,8 @@ struct PhotoRow
     QString favorite;               // "즐겨찾기"
     QString paper;                  // "페이퍼"
     QString baseName;               // file name up to ".JPG" (per-file orders)
+    // "가로" and "세로" are editable numbers (a free size) rather than read-only text.
+    bool freeDimensions = false;
 
     // Text files ride along with an order but are never priced, checked or shown.
     bool isTextFile() const { return fullPath.endsWith(QStringLiteral("TXT"), Qt::CaseInsensitive); }
@@ -102,15 +104,28 @@ class PhotoRows
 public:
     enum class Layout { Print = 0, Transmission = 1, General = 2, Album = 3 };
 
+    // "Blank": the empty state with its drawing; "Exists": filled by intake (it may still have
+    // no rows, e.g. while a search runs or after a cancelled one).
+    enum class Tag { Blank, Exists };
+
     Layout layout = Layout::General;
+    Tag tag = Tag::Blank;
     QList<PhotoRow> rows;           // print and general layouts
     QList<AlbumRow> albumRows;      // album layout
     QList<PhotoFile> files;         // the collected photos
+
+    // What the last fill found: the size tolerance T (inches) it read, and its counts of CMYK
+    // photos, progressive photos and photos whose print size is the free size.
+    float tolerance = 0;
+    int cmykCount = 0;
+    int progressiveCount = 0;
+    int freeSizeCount = 0;
 
     // The empty state: no photo is selected.
     bool isBlank() const { return rows.isEmpty() && albumRows.isEmpty(); }
     void clear()
     {
+        tag = Tag::Blank;
         rows.clear();
         albumRows.clear();
         files.clear();
