@@ -13,7 +13,8 @@
 #include "db/DbCommand.h"
 #include "order/NameTemplate.h"
 #include "order/OrderForm.h"
-#include "order/SizeMatch.h"
+#include "order/ImageFacts.h"
+#include "order/PhotoSizing.h"
 
 using namespace Qt::StringLiterals;
 namespace T = CatalogText;
@@ -32,6 +33,16 @@ QString num(double v)
 bool isCoverName(const QString &fileName)
 {
     return fileName.contains(u"표지"_s) || fileName.toUpper().contains(u"COVER"_s);
+}
+
+// Album spreads are measured as laid out: two pages side by side or one above the other.
+bool doubleWidthUpright(double w, double h, double W, double H, double t)
+{
+    return W >= w / 2 - t && W <= w / 2 + t && H >= h - t && H <= h + t;
+}
+bool doubleHeightUpright(double w, double h, double W, double H, double t)
+{
+    return W >= w - t && W <= w + t && H >= h / 2 - t && H <= h / 2 + t;
 }
 
 qint64 rounded(double v)
@@ -63,11 +74,10 @@ OrderRules::OrderRules(SelectionState &state, PhotoRows &photos, CatalogLookup &
 
 double OrderRules::dpiOf(const QString &resolutionText)
 {
-    const qsizetype open = resolutionText.indexOf(u'(');
-    if (open < 0)
+    // the survey of a set album keeps the bare DPI in the text
+    if (!resolutionText.contains(u'('))
         return resolutionText.trimmed().toDouble();
-    // the text between "(" and the last character
-    return resolutionText.mid(open + 1, resolutionText.size() - open - 2).toDouble();
+    return dpiOfResolutionText(resolutionText);
 }
 
 OrderRules::Resolution OrderRules::resolutionRule() const
@@ -452,13 +462,10 @@ bool OrderRules::albumRule(Mode mode)
         }
     }
     const double t = m_photos.tolerance;
-    const auto onPage = [&](const Group &g) {
-        return SizeMatch::upright(g.w, g.h, W, H, t) || SizeMatch::doubleHeight(g.w, g.h, W, H, t)
-            || SizeMatch::doubleWidth(g.w, g.h, W, H, t);
-    };
     const auto spread = [&](const Group &g) {
-        return SizeMatch::doubleHeight(g.w, g.h, W, H, t) || SizeMatch::doubleWidth(g.w, g.h, W, H, t);
+        return doubleHeightUpright(g.w, g.h, W, H, t) || doubleWidthUpright(g.w, g.h, W, H, t);
     };
+    const auto onPage = [&](const Group &g) { return SizeMatch::upright(g.w, g.h, W, H, t) || spread(g); };
     if (!groups.isEmpty() && !onPage(groups.first())) {
         m_prompter.message(QString(), u"선택된 사진 사이즈와 일치하는 앨범 사이즈가 없습니다."_s);
         return false;
