@@ -877,6 +877,11 @@ void OrderEntryView::buildPhotoArea(QWidget *photoBox)
         photosChanged();
     });
     connect(m_photoList, &QTableView::clicked, this, [this](const QModelIndex &index) { onPhotoRowClicked(index); });
+    // the header button "취소"/"선택" from the keyboard
+    auto *toggleAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), m_photoList, nullptr, nullptr,
+                                    Qt::WidgetShortcut);
+    connect(toggleAll, &QShortcut::activated, m_photoList->horizontalHeader(),
+            [this] { emit m_photoList->horizontalHeader()->sectionClicked(PhotoListModel::Tick); });
     connect(m_photoList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { onPhotoCurrentChanged(current); });
     connect(m_photoList, &DropTableView::enterPressed, this, [this](const QModelIndex &index) {
@@ -921,10 +926,17 @@ void OrderEntryView::buildWaitList(QWidget *waitBox)
     m_waitList->horizontalHeader()->setSectionResizeMode(OrderWaitListModel::Product, QHeaderView::Stretch);
     connect(m_waitList, &QTableView::clicked, this, [this](const QModelIndex &index) { onWaitListClicked(index); });
     // a double click (or Enter) opens the order's images
-    connect(m_waitList, &QTableView::activated, this, [this](const QModelIndex &index) {
+    connect(m_waitList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             showOrderImages(index.row());
     });
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *open = new QShortcut(key, m_waitList, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] {
+            if (m_waitList->currentIndex().isValid())
+                showOrderImages(m_waitList->currentIndex().row());
+        });
+    }
     auto *remove = new QShortcut(QKeySequence::Delete, m_waitList, nullptr, nullptr, Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this, [this] {
         if (m_waitList->currentIndex().isValid())

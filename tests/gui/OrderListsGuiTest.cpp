@@ -8,9 +8,12 @@
 #include "core/AppSettings.h"
 #include "core/UserContext.h"
 #include "db/DbGateway.h"
+#include "order/FileSearchDialog.h"
+#include "order/ImageViewerDialog.h"
 #include "order/OrderEntryView.h"
 #include "order/OrderWaitList.h"
 #include "ui/DropHintWidget.h"
+#include "ui/ThumbnailStrip.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -91,6 +95,25 @@ protected:
     }
 
     QString text(QWidget &view, const QString &name) { return view.findChild<QLabel *>(name)->text(); }
+
+    // Runs `act` on the modal window of type T once it is open (a modal exec() runs its own loop).
+    template<typename T>
+    void whenModal(QObject *context, std::function<void(T *)> act)
+    {
+        auto *poll = new QTimer(context);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, context, [poll, tries, act] {
+            if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+                poll->deleteLater();
+                poll->stop();
+                act(w);
+            } else if (++*tries > 500) {
+                poll->deleteLater();
+                poll->stop();
+            }
+        });
+        poll->start(10);
+    }
 
     // A JPEG whose facts are in its markers: w x h pixels, `components` colours, a frame marker.
     void header(const QString &folder, const QString &name, int w, int h, int dpi = 300, int components = 3,
@@ -191,6 +214,34 @@ TEST_F(OrderLists, DroppedFolderIsListedQueuedRemovedAndOfferedBack)
     EXPECT_EQ(text(*view, u"orderTotalLabel"_s), amount);
     for (const FileEntry &f : view->waitList().fileEntries())
         EXPECT_EQ(f.position, 1);
+
+    // a double click opens the order's pictures; thumbnails come as their cells show
+    QStringList viewerFiles;
+    int thumbnails = 0;
+    QString title;
+    whenModal<ImageViewerDialog>(view.get(), [&](ImageViewerDialog *viewer) {
+        title = viewer->findChild<QLabel *>(u"imageViewerTitle"_s)->text();
+        viewerFiles = viewer->strip()->files();
+        QTest::qWaitFor([&] { return viewer->strip()->loadedCount() == viewerFiles.size(); }, 10000);
+        thumbnails = viewer->strip()->loadedCount();
+        viewer->reject();
+    });
+    const QPoint nameCell = waitList->visualRect(waitList->model()->index(0, 1)).center();
+    QTest::mousePress(waitList->viewport(), Qt::LeftButton, {}, nameCell);
+    QTest::mouseRelease(waitList->viewport(), Qt::LeftButton, {}, nameCell);
+    QTest::mouseDClick(waitList->viewport(), Qt::LeftButton, {}, nameCell);
+    EXPECT_EQ(title, u"[주문종류: 출력] [고객명: 두번째] [상품명: 4x6=2,5x7=1] "_s);
+    EXPECT_EQ(viewerFiles.size(), 3);
+    EXPECT_EQ(thumbnails, 3);
+
+    // every control of the lists can be found by its name
+    for (const char *name : {"folderTree", "photoList", "waitList", "customerNameBox", "nameTemplateBox", "requirementsBox",
+                             "cmdOrder", "addFilesCheck", "subfolderCheck", "perFolderCheck", "fileNameLink"}) {
+        auto *w = view->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->accessibleName().isEmpty() && !qobject_cast<QAbstractButton *>(w)) << name;
+        EXPECT_NE(w->focusPolicy(), Qt::NoFocus) << name;
+    }
 
     const QImage shot = view->grab().toImage();
     if (qEnvironmentVariableIsSet("QUILLARO_SCREENSHOTS"))
@@ -316,4 +367,22 @@ TEST_F(OrderLists, DemoOrdersOfEveryKindWithTheirRefusals)
     auto again = openView();
     ASSERT_EQ(again->waitList().count(), 6);
     EXPECT_EQ(text(*again, u"orderTotalLabel"_s).remove(u','), QString::number(sum));
+}
+
+TEST_F(OrderLists, CancelledSearchLeavesThePhotoListEmpty)
+{
+    const QString folder = dir.filePath(u"many"_s);
+    for (int i = 0; i < 3; ++i)
+        photo(folder, u"%1.jpg"_s.arg(i), 120, 180);
+    auto view = openView();
+    view->openTab(0);
+    whenModal<FileSearchDialog>(view.get(), [](FileSearchDialog *search) {
+        search->findChild<QAbstractButton *>(u"searchCancelButton"_s)->click();
+    });
+    emit view->findChild<DropHintWidget *>(u"photoDropHint"_s)->pathsDropped({folder});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isFilling(); }, 10000));
+    EXPECT_EQ(view->findChild<QTableView *>(u"photoList"_s)->model()->rowCount(), 0);
+    EXPECT_TRUE(view->photoRows().files.isEmpty());
+    EXPECT_FALSE(view->queueOrder());
+    EXPECT_TRUE(view->waitList().isEmpty());
 }
