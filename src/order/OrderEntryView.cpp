@@ -1100,21 +1100,14 @@ void OrderEntryView::runIntake(PhotoIntake::IntakeRequest request, bool fromTree
 void OrderEntryView::startFill()
 {
     FillContext context;
-    context.group = m_state.group.CategoryA;
-    context.onlyPrint = m_state.group.OnlyPrint;
-    context.perFileMode = m_state.perFileMode;
-    if (const int i = m_state.find(CatalogText::PrintMethod); i >= 0)
-        context.printMethod = m_state.rows[i].Value;
-    QHash<QString, QStringList> albumChoices{{u"종류"_s, PhotoIntake::albumKindItems()},
-                                             {u"권수"_s, PhotoIntake::albumVolumeItems()}};
-    for (const QString &kind : {u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s}) {
-        if (const int i = m_state.find(kind); i >= 0) {
-            context.albumLists.insert(kind, m_state.rows[i].Values);
-            albumChoices.insert(kind, m_state.rows[i].Values);
-        }
+    if (!run([&] { context = fillContextOf(m_state, m_catalog.get()); })) {
+        m_searching = false;
+        m_edits->searching = false;
+        return;
     }
-    for (const QString &kind : {u"종류"_s, u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s, u"권수"_s})
-        context.gridValues.insert(kind, m_state.valueOf(kind));
+    QHash<QString, QStringList> albumChoices = context.albumLists;
+    albumChoices.insert(u"종류"_s, PhotoIntake::albumKindItems());
+    albumChoices.insert(u"권수"_s, PhotoIntake::albumVolumeItems());
     m_photoModel->setAlbumChoices(albumChoices);
     refreshPhotoChoices();
     m_photos.tag = PhotoRows::Tag::Exists;
