@@ -580,6 +580,12 @@ bool OrderRules::checkQueue(OrderForm &form)
     const bool setAlbum = CatalogGroups::isSetAlbum(group);
     const bool album = m_state.group.isAlbum() && !setAlbum;
 
+    // an amount or due date the lab could not answer is not one to order at
+    if (m_state.amountsUnknown()) {
+        m_prompter.warning(QString(), u"가격 또는 출고예정일을 확인하지 못했습니다."_s + CrLf + CrLf
+                                          + u"연결을 확인한 뒤 옵션을 다시 선택해 주세요."_s);
+        return false;
+    }
     // 1, 2: per-file sizes
     if (perFile && m_state.needsFiles) {
         if (!sizeMatchRule() && !m_state.perFileMode)

@@ -101,6 +101,8 @@ TEST_F(OrderQueueLab, PrintRulesRefuseInTheirOrder)
         {"low resolution", [this] { photos.rows[1].resolution = u"600x900(150)"_s; photos.rows[2].resolution = u"600x900(198)"_s; },
          u"message"_s, u"적정해상도가 아닌 파일이 [2]개 있습니다.\r\n\r\n파일 해상도는 200~400DPI로 맞추어서 주문해 주세요."_s},
         {"no name", [this] { form.customerName.clear(); }, u"message"_s, u"고객명이 입력되지 않았습니다."_s},
+        {"prices the lab could not answer", [this] { state.pricesUnknown = true; }, u"warning"_s,
+         u"가격 또는 출고예정일을 확인하지 못했습니다.\r\n\r\n연결을 확인한 뒤 옵션을 다시 선택해 주세요."_s},
         {"name used before, cancelled", [this] { form.customerName = u"김민지 돌잔치"_s; prompter.answers.enqueue(false); },
          u"okCancel"_s,
          u"2018-09-03일 같은 고객명[김민지 돌잔치]으로 주문이 생성 되었습니다.\r\n\r\n계속 진행 하시겠습니까?"_s},
@@ -110,6 +112,7 @@ TEST_F(OrderQueueLab, PrintRulesRefuseInTheirOrder)
         list.clear();
         prompter.clear();
         rules.inspect = nullptr;
+        state.pricesUnknown = false;
         form.customerName = u"홍길동"_s;
         form.focusCustomerName = false;
         open(u"출력"_s);
