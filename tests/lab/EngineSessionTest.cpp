@@ -267,7 +267,7 @@ TEST_F(EngineSessionTest, TransactionsCommitRollBackAndNest)
     auto other = engine->newSession();
     session->beginTransaction();
     EXPECT_TRUE(session->inTransaction());
-    execRaw(*session, "INSERT INTO orders (qty) VALUES (1)");
+    ASSERT_TRUE(session->executeBatch("insert into orders (qty) values (1)").ok());
     ASSERT_TRUE(session->callProcedure("Orders_Add", {arg(Value::integer(2))}).ok());
     session->rollback();
     EXPECT_FALSE(session->inTransaction());
@@ -276,7 +276,7 @@ TEST_F(EngineSessionTest, TransactionsCommitRollBackAndNest)
     session->beginTransaction();
     session->beginTransaction();
     EXPECT_EQ(session->transactionCount(), 2);
-    execRaw(*session, "INSERT INTO orders (qty) VALUES (1)");
+    ASSERT_TRUE(session->executeBatch("insert into orders (qty) values (1)").ok());
     EXPECT_TRUE(session->commit());   // inner: nothing written yet
     EXPECT_TRUE(session->inTransaction());
     EXPECT_TRUE(session->commit());
@@ -285,7 +285,7 @@ TEST_F(EngineSessionTest, TransactionsCommitRollBackAndNest)
 
     // a failing procedure inside a transaction takes back only its own work
     session->beginTransaction();
-    execRaw(*session, "INSERT INTO orders (qty) VALUES (3)");
+    ASSERT_TRUE(session->executeBatch("insert into orders (qty) values (3)").ok());
     EXPECT_FALSE(session->callProcedure("Orders_Add", {arg(Value::integer(-5))}).ok());
     EXPECT_TRUE(session->inTransaction());
     EXPECT_TRUE(session->commit());
