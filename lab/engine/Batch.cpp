@@ -301,7 +301,7 @@ private:
         if (!st.returnVariable.empty())
             variable(st.returnVariable).value = Value::integer(out.returnStatus);
         for (const ResultSet &rs : out.resultSets)
-            deliverResultSet(m_sink, rs);
+            deliverResultSet(m_sink, rs, true);
         out.resultSets.clear();
         m_sink.statementDone(out);
     }

@@ -290,9 +290,9 @@ ResultSet collectRows(SessionState &state, sqlite3_stmt *stmt, const std::vector
     return rs;
 }
 
-void deliverResultSet(OutcomeSink &sink, const ResultSet &rs)
+void deliverResultSet(OutcomeSink &sink, const ResultSet &rs, bool fromProcedure)
 {
-    sink.beginResult(rs.columns, false);
+    sink.beginResult(rs.columns, false, fromProcedure);
     for (const auto &row : rs.rows)
         sink.row(row);
     sink.endResult(static_cast<int64_t>(rs.rows.size()));
@@ -328,7 +328,7 @@ int64_t streamRows(SessionState &state, sqlite3_stmt *stmt, OutcomeSink &sink,
             if (inferred[c] && t.type == SqlType::Int)
                 t.type = SqlType::BigInt;
         }
-        sink.beginResult(buffer.columns, true);
+        sink.beginResult(buffer.columns, true, false);
         for (const auto &row : buffer.rows)
             sink.row(row);
         count = static_cast<int64_t>(buffer.rows.size());
@@ -367,7 +367,7 @@ int64_t streamRows(SessionState &state, sqlite3_stmt *stmt, OutcomeSink &sink,
     }
     if (!streaming) {
         normalizeResultSet(buffer, shape.known);
-        deliverResultSet(sink, buffer);
+        deliverResultSet(sink, buffer, false);
         return static_cast<int64_t>(buffer.rows.size());
     }
     sink.endResult(count);
@@ -1273,7 +1273,7 @@ BatchOutcome Session::callProcedure(const std::string &name, std::vector<Param> 
         StatementOutcome st;
         runProcedure(*this, *m_state, name, std::move(params), st);
         for (const ResultSet &rs : st.resultSets)
-            deliverResultSet(out, rs);
+            deliverResultSet(out, rs, true);
         st.resultSets.clear();
         out.statementDone(st);
     } catch (const SqlError &e) {

@@ -40,8 +40,9 @@ public:
     virtual ~OutcomeSink() = default;
     virtual void info(const std::string &text) = 0;
     // `streamed`: the types were fixed before every row was known (a long result); text
-    // columns then hold values up to any length their type allows.
-    virtual void beginResult(const std::vector<Column> &columns, bool streamed) = 0;
+    // columns then hold values up to any length their type allows. `fromProcedure`: a
+    // result set a procedure returns.
+    virtual void beginResult(const std::vector<Column> &columns, bool streamed, bool fromProcedure) = 0;
     virtual void row(const std::vector<Value> &values) = 0;
     virtual void endResult(int64_t rowCount) = 0;
     // One statement ended; its result sets went out before and are not in `statement`.

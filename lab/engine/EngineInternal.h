@@ -141,7 +141,7 @@ class CollectingSink : public OutcomeSink {
 public:
     explicit CollectingSink(BatchOutcome &outcome) : m_outcome(outcome) {}
     void info(const std::string &text) override { m_outcome.infos.push_back(text); }
-    void beginResult(const std::vector<Column> &columns, bool) override
+    void beginResult(const std::vector<Column> &columns, bool, bool) override
     {
         m_sets.emplace_back();
         m_sets.back().columns = columns;
@@ -205,7 +205,7 @@ int64_t streamRows(SessionState &state, sqlite3_stmt *stmt, OutcomeSink &sink,
                    const std::vector<std::optional<ColumnType>> &forced = {},
                    const std::vector<std::optional<std::string>> &names = {});
 // Hands a whole result set to a sink.
-void deliverResultSet(OutcomeSink &sink, const ResultSet &rs);
+void deliverResultSet(OutcomeSink &sink, const ResultSet &rs, bool fromProcedure);
 // Makes values match their column types (see ResultSet).
 void normalizeResultSet(ResultSet &rs, const std::vector<bool> &typeKnown);
 ColumnType inferColumnType(const ResultSet &rs, size_t column);

@@ -70,7 +70,7 @@ protected:
 class RowCounter : public OutcomeSink {
 public:
     void info(const std::string &) override {}
-    void beginResult(const std::vector<Column> &c, bool s) override
+    void beginResult(const std::vector<Column> &c, bool s, bool) override
     {
         columns = c;
         streamed = s;
