@@ -18,6 +18,14 @@ const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages};
 
 // Bounds how long stop() waits for an idle kept-alive connection.
 constexpr time_t kKeepAliveSeconds = 1;
+// Each connection holds a worker while it is read or written; slow clients must not take
+// every one of them.
+constexpr size_t kWorkers = 64;
+// A client that sends or takes nothing for this long is dropped.
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr time_t kWriteTimeoutSeconds = 10;
+// The lab's forms are small; a larger body is refused (413) without being kept.
+constexpr size_t kMaxPayload = 1u << 20;
 
 }  // namespace
 
@@ -57,6 +65,10 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
     d->server = std::make_unique<httplib::Server>();
     httplib::Server &server = *d->server;
     server.set_keep_alive_timeout(kKeepAliveSeconds);
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.set_read_timeout(kReadTimeoutSeconds, 0);
+    server.set_write_timeout(kWriteTimeoutSeconds, 0);
+    server.set_payload_max_length(kMaxPayload);
     const auto handler = [router = &d->router](const httplib::Request &request, httplib::Response &response) {
         router->dispatch(request, response);
     };
