@@ -4,6 +4,7 @@
 
 int runSqlCommand(int argc, char **argv);    // engine/SqlCommand.cpp
 int runServeCommand(int argc, char **argv);  // tds/ServeCommand.cpp
+int runCheckCommand(int argc, char **argv);  // engine/CheckCommand.cpp
 
 int main(int argc, char **argv)
 {
@@ -11,8 +12,11 @@ int main(int argc, char **argv)
         return runSqlCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "serve") == 0)
         return runServeCommand(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "check") == 0)
+        return runCheckCommand(argc - 1, argv + 1);
     std::fprintf(stderr,
                  "usage: quillaro-lab sql --root DIR [--now 'yyyy-mm-dd hh:mi:ss']\n"
-                 "       quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S] [--web-port P]\n");
+                 "       quillaro-lab serve --root DIR [--host H] [--db-port P] [--web-port P]\n"
+                 "       quillaro-lab check --root DIR\n");
     return 2;
 }

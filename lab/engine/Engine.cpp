@@ -981,7 +981,7 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
             return fail("the clock must read 'yyyy-mm-dd hh:mi:ss', not '" + options.fixedNow + "'");
     }
     std::unique_ptr<Engine> engine(new Engine());
-    engine->m_path = (std::filesystem::path(options.root) / "lab.db").string();
+    engine->m_path = databasePathIn(options.root);
     engine->m_fixedNow = options.fixedNow;
     engine->m_cache = std::make_unique<EngineCache>();
     engine->m_lockSignal = std::make_unique<LockSignal>();
@@ -1029,6 +1029,36 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
         return fail(std::string("cannot create the lab database: ") + e.what());
     }
     return engine;
+}
+
+std::string Engine::databasePathIn(const std::string &root)
+{
+    return (std::filesystem::path(root) / "lab.db").string();
+}
+
+bool Engine::checkIntegrity(std::vector<std::string> *problems)
+{
+    std::unique_ptr<Session> session = newSession();
+    if (!session) {
+        problems->push_back("cannot open " + m_path);
+        return false;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(session->db(), "PRAGMA integrity_check", -1, &stmt, nullptr);
+    std::vector<std::string> found;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const char *line = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            found.push_back(line ? line : "");
+        }
+    }
+    if (rc != SQLITE_DONE)
+        found.push_back(sqlite3_errmsg(session->db()));
+    sqlite3_finalize(stmt);
+    const bool ok = found.size() == 1 && found[0] == "ok";
+    if (!ok)
+        problems->insert(problems->end(), found.begin(), found.end());
+    return ok;
 }
 
 std::unique_ptr<Session> Engine::newSession()

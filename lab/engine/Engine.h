@@ -112,6 +112,13 @@ public:
     static std::unique_ptr<Engine> open(const Options &options, std::string *error);
     ~Engine();
 
+    // The database file of a lab folder.
+    static std::string databasePathIn(const std::string &root);
+
+    // Checks the database file page by page, with the lab's collation and functions known
+    // (plain SQLite tools cannot check its indexes). `problems` gets SQLite's findings.
+    bool checkIntegrity(std::vector<std::string> *problems);
+
     std::unique_ptr<Session> newSession();
 
     // Extra procedures and functions beside the lab's (tests); functions reach only
