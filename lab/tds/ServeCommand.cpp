@@ -7,22 +7,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr uint16_t kDefaultDbPort = 10433;
-constexpr const char *kDefaultDbPassword = "quillaro-db";   // the demo lab's; override by option or environment
 constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
+// The lab folder's own password file, made with a random password when nothing else names one.
+constexpr const char *kPasswordFileName = "db-password";
 
 struct ServeOptions {
     std::string root;
     std::string host = "127.0.0.1";
     uint16_t dbPort = kDefaultDbPort;
-    std::string dbPassword;
+    std::optional<std::string> dbPassword;       // --db-password (shows in the process list)
+    std::optional<std::string> dbPasswordFile;   // --db-password-file
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
@@ -31,10 +37,11 @@ struct ServeOptions {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S]\n"
+                 "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password-file FILE]\n"
                  "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P] [--ftp-port P]\n"
-                 "The database password may also come from %s.\n",
-                 kPasswordVariable);
+                 "The database password comes from --db-password-file, else from %s,\n"
+                 "else from DIR/%s (made with a random password when missing).\n",
+                 kPasswordVariable, kPasswordFileName);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -61,7 +68,6 @@ bool isTimestamp(const std::string &s)
 // false (after printing why) when the command line is wrong
 bool parseOptions(int argc, char **argv, ServeOptions *o)
 {
-    std::optional<std::string> password;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -95,7 +101,11 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
         } else if (arg == "--db-password") {
             if (!take())
                 return false;
-            password = value;
+            o->dbPassword = value;
+        } else if (arg == "--db-password-file") {
+            if (!take())
+                return false;
+            o->dbPasswordFile = value;
         } else if (arg == "--now") {
             if (!take())
                 return false;
@@ -126,13 +136,78 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
         std::fprintf(stderr, "quillaro-lab: --root is required\n");
         return false;
     }
-    if (password)
-        o->dbPassword = *password;
-    else if (const char *env = std::getenv(kPasswordVariable); env && *env)
-        o->dbPassword = env;
-    else
-        o->dbPassword = kDefaultDbPassword;
     return true;
+}
+
+// The first line of a password file; false (after saying why) when it cannot be read or is empty.
+bool readPasswordFile(const std::string &path, std::string *password)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077))
+        std::fprintf(stderr, "quillaro-lab: warning: %s can be read by other users (chmod 600 it)\n", path.c_str());
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        std::fprintf(stderr, "quillaro-lab: cannot read the database password from %s\n", path.c_str());
+        return false;
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.empty()) {
+        std::fprintf(stderr, "quillaro-lab: %s holds no database password\n", path.c_str());
+        return false;
+    }
+    *password = line;
+    return true;
+}
+
+// A new random password in a file only its owner may read.
+bool createPasswordFile(const std::string &path, std::string *password)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    constexpr size_t kLength = 20;
+    constexpr unsigned kAlphabetSize = sizeof alphabet - 1;
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string made;
+    while (random && made.size() < kLength) {
+        const auto byte = static_cast<unsigned char>(random.get());
+        if (byte < 256 - 256 % kAlphabetSize)   // no bias toward the first letters
+            made += alphabet[byte % kAlphabetSize];
+    }
+    const int fd = made.size() == kLength ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    const std::string line = made + "\n";
+    const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
+        std::fprintf(stderr, "quillaro-lab: cannot create %s\n", path.c_str());
+        return false;
+    }
+    *password = made;
+    std::printf("quillaro-lab: a new database password is in %s\n", path.c_str());
+    return true;
+}
+
+// The password the database login takes: never a built-in one.
+bool resolveDbPassword(const ServeOptions &o, std::string *password)
+{
+    if (o.dbPasswordFile)
+        return readPasswordFile(*o.dbPasswordFile, password);
+    if (o.dbPassword) {
+        std::fprintf(stderr, "quillaro-lab: warning: --db-password shows the password to every user of this machine "
+                             "(in the process list); use --db-password-file or %s\n", kPasswordVariable);
+        *password = *o.dbPassword;
+        return !password->empty();
+    }
+    if (const char *env = std::getenv(kPasswordVariable); env && *env) {
+        *password = env;
+        return true;
+    }
+    const std::string own = (std::filesystem::path(o.root) / kPasswordFileName).string();
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec))
+        return readPasswordFile(own, password);
+    return createPasswordFile(own, password);
 }
 
 }  // namespace
@@ -156,6 +231,9 @@ int runServeCommand(int argc, char **argv)
 
     std::error_code ec;
     std::filesystem::create_directories(options.root, ec);
+    std::string dbPassword;
+    if (!resolveDbPassword(options, &dbPassword))
+        return 2;
     lab::Engine::Options engineOptions;
     engineOptions.root = options.root;
     engineOptions.fixedNow = options.now;
@@ -168,7 +246,7 @@ int runServeCommand(int argc, char **argv)
     }
 
     lab::TdsServer database;
-    if (!database.start(options.host, options.dbPort, *engine, options.dbPassword, &error)) {
+    if (!database.start(options.host, options.dbPort, *engine, dbPassword, &error)) {
         std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
         return 1;
     }
