@@ -3,8 +3,8 @@
 // round trips and wall time; not part of the test run.
 #include "../tests/app/RecordingPrompter.h"
 
-#include "app/AppSettings.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/UserContext.h"
 #include "catalog/AmountCalculator.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogLoader.h"

@@ -2,11 +2,11 @@
 // FreeTDS and the lab's TDS server, and straight on the engine session the server ends in.
 // Both run in one process against one seeded lab with a frozen clock, so the difference is the
 // road alone. The table at the end puts each pair side by side.
-#include "app/AppSettings.h"
-#include "app/LoginService.h"
-#include "app/Prompter.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
+#include "core/AppSettings.h"
+#include "account/LoginService.h"
+#include "core/Prompter.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
 #include "db/DbGateway.h"
 #include "engine/Engine.h"
 #include "tds/TdsServer.h"

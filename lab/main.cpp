@@ -16,7 +16,7 @@ int main(int argc, char **argv)
         return runCheckCommand(argc - 1, argv + 1);
     std::fprintf(stderr,
                  "usage: quillaro-lab sql --root DIR [--now 'yyyy-mm-dd hh:mi:ss']\n"
-                 "       quillaro-lab serve --root DIR [--host H] [--db-port P] [--web-port P]\n"
+                 "       quillaro-lab serve --root DIR [--host H] [--db-port P] [--web-port P] [--ftp-port P]\n"
                  "       quillaro-lab check --root DIR\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 // quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
 #include "engine/Engine.h"
+#include "ftp/FtpServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
@@ -19,16 +20,35 @@
 namespace {
 
 constexpr uint16_t kDefaultDbPort = 10433;
-constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
-// The lab folder's own password file, made with a random password when nothing else names one.
-constexpr const char *kPasswordFileName = "db-password";
+
+// A password of the lab's servers. None is built in, and none should come from the command
+// line (every user of the machine sees it in the process list): a file named by an option,
+// else the environment, else the lab folder's own file, made with a random password when
+// missing. The old option that takes the password itself still works, with a warning.
+struct SecretSource {
+    const char *what;           // "database", "FTP"
+    const char *option;         // --db-password
+    const char *fileOption;     // --db-password-file
+    const char *variable;       // QUILLARO_LAB_DB_PASSWORD
+    const char *ownFile;        // file name in the lab folder
+};
+
+const SecretSource kDbSecret{"database", "--db-password", "--db-password-file", "QUILLARO_LAB_DB_PASSWORD",
+                             "db-password"};
+const SecretSource kFtpSecret{"FTP", "--ftp-password", "--ftp-password-file", "QUILLARO_LAB_FTP_PASSWORD",
+                              "ftp-password"};
+
+struct SecretOptions {
+    std::optional<std::string> value;   // the password itself (shows in the process list)
+    std::optional<std::string> file;
+};
 
 struct ServeOptions {
     std::string root;
     std::string host = "127.0.0.1";
     uint16_t dbPort = kDefaultDbPort;
-    std::optional<std::string> dbPassword;       // --db-password (shows in the process list)
-    std::optional<std::string> dbPasswordFile;   // --db-password-file
+    SecretOptions dbPassword;
+    SecretOptions ftpPassword;
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
@@ -38,10 +58,11 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password-file FILE]\n"
-                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P] [--ftp-port P]\n"
-                 "The database password comes from --db-password-file, else from %s,\n"
-                 "else from DIR/%s (made with a random password when missing).\n",
-                 kPasswordVariable, kPasswordFileName);
+                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
+                 "                          [--ftp-port P [--ftp-password-file FILE]]\n"
+                 "Each password comes from its file option, else from %s or %s,\n"
+                 "else from DIR/%s or DIR/%s (made with a random password when missing).\n",
+                 kDbSecret.variable, kFtpSecret.variable, kDbSecret.ownFile, kFtpSecret.ownFile);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -98,14 +119,14 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             if (!take())
                 return false;
             o->host = value;
-        } else if (arg == "--db-password") {
+        } else if (arg == kDbSecret.option || arg == kFtpSecret.option) {
             if (!take())
                 return false;
-            o->dbPassword = value;
-        } else if (arg == "--db-password-file") {
+            (arg == kDbSecret.option ? o->dbPassword : o->ftpPassword).value = value;
+        } else if (arg == kDbSecret.fileOption || arg == kFtpSecret.fileOption) {
             if (!take())
                 return false;
-            o->dbPasswordFile = value;
+            (arg == kDbSecret.fileOption ? o->dbPassword : o->ftpPassword).file = value;
         } else if (arg == "--now") {
             if (!take())
                 return false;
@@ -148,13 +169,13 @@ bool readPasswordFile(const std::string &path, std::string *password)
     std::ifstream in(path);
     std::string line;
     if (!in || !std::getline(in, line)) {
-        std::fprintf(stderr, "quillaro-lab: cannot read the database password from %s\n", path.c_str());
+        std::fprintf(stderr, "quillaro-lab: cannot read a password from %s\n", path.c_str());
         return false;
     }
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     if (line.empty()) {
-        std::fprintf(stderr, "quillaro-lab: %s holds no database password\n", path.c_str());
+        std::fprintf(stderr, "quillaro-lab: %s holds no password\n", path.c_str());
         return false;
     }
     *password = line;
@@ -184,26 +205,27 @@ bool createPasswordFile(const std::string &path, std::string *password)
         return false;
     }
     *password = made;
-    std::printf("quillaro-lab: a new database password is in %s\n", path.c_str());
+    std::printf("quillaro-lab: a new password is in %s\n", path.c_str());
     return true;
 }
 
-// The password the database login takes: never a built-in one.
-bool resolveDbPassword(const ServeOptions &o, std::string *password)
+bool resolvePassword(const SecretSource &source, const SecretOptions &given, const std::string &root,
+                     std::string *password)
 {
-    if (o.dbPasswordFile)
-        return readPasswordFile(*o.dbPasswordFile, password);
-    if (o.dbPassword) {
-        std::fprintf(stderr, "quillaro-lab: warning: --db-password shows the password to every user of this machine "
-                             "(in the process list); use --db-password-file or %s\n", kPasswordVariable);
-        *password = *o.dbPassword;
+    if (given.file)
+        return readPasswordFile(*given.file, password);
+    if (given.value) {
+        std::fprintf(stderr, "quillaro-lab: warning: %s shows the %s password to every user of this machine "
+                             "(in the process list); use %s or %s\n",
+                     source.option, source.what, source.fileOption, source.variable);
+        *password = *given.value;
         return !password->empty();
     }
-    if (const char *env = std::getenv(kPasswordVariable); env && *env) {
+    if (const char *env = std::getenv(source.variable); env && *env) {
         *password = env;
         return true;
     }
-    const std::string own = (std::filesystem::path(o.root) / kPasswordFileName).string();
+    const std::string own = (std::filesystem::path(root) / source.ownFile).string();
     std::error_code ec;
     if (std::filesystem::exists(own, ec))
         return readPasswordFile(own, password);
@@ -231,9 +253,11 @@ int runServeCommand(int argc, char **argv)
 
     std::error_code ec;
     std::filesystem::create_directories(options.root, ec);
-    std::string dbPassword;
-    if (!resolveDbPassword(options, &dbPassword))
+    std::string dbPassword, ftpPassword;
+    if (!resolvePassword(kDbSecret, options.dbPassword, options.root, &dbPassword)
+        || (options.ftpPort && !resolvePassword(kFtpSecret, options.ftpPassword, options.root, &ftpPassword)))
         return 2;
+    std::fflush(stdout);
     lab::Engine::Options engineOptions;
     engineOptions.root = options.root;
     engineOptions.fixedNow = options.now;
@@ -268,9 +292,23 @@ int runServeCommand(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    lab::FtpServer ftp;
+    if (options.ftpPort) {
+        const std::string ftpRoot = (std::filesystem::path(options.root) / "ftp").string();
+        if (!ftp.start(options.host, *options.ftpPort, ftpRoot, ftpPassword, &error)) {
+            std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
+            web.stop();
+            database.stop();
+            return 1;
+        }
+        std::printf("quillaro-lab: ftp on %s:%d\n", options.host.c_str(), ftp.port());
+        std::fflush(stdout);
+    }
+
     int signal = 0;
     while (sigwait(&stopSignals, &signal) != 0) {
     }
+    ftp.stop();
     web.stop();
     database.stop();
     return 0;

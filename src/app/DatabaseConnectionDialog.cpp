@@ -1,7 +1,7 @@
 #include "app/DatabaseConnectionDialog.h"
 
-#include "app/AppContext.h"
-#include "app/AppSettings.h"
+#include "core/AppContext.h"
+#include "core/AppSettings.h"
 #include "app/Startup.h"
 
 #include <QHBoxLayout>

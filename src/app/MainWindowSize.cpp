@@ -1,6 +1,6 @@
 #include "app/MainWindowSize.h"
 
-#include "app/UserSettings.h"
+#include "core/UserSettings.h"
 
 #include <QString>
 

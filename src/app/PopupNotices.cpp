@@ -1,7 +1,7 @@
 #include "app/PopupNotices.h"
 
-#include "app/AppSettings.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/UserContext.h"
 #include "db/DbGateway.h"
 #include "db/SqlText.h"
 

@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/AppSettings.h"
-#include "app/Prompter.h"
-#include "app/UserSettings.h"
+#include "core/AppSettings.h"
+#include "core/Prompter.h"
+#include "core/UserSettings.h"
 #include "db/DbGateway.h"
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,6 @@
 #include "catalog/CatalogLookup.h"
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/LabPageUrl.h"
 #include "db/DbCommand.h"

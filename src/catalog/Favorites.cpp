@@ -1,6 +1,6 @@
 #include "catalog/Favorites.h"
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 #include "catalog/CatalogDb.h"
 #include "db/DbCommand.h"
 #include "db/SqlText.h"

@@ -1,6 +1,6 @@
 #include "catalog/OptionGridModel.h"
 
-#include "app/Utilities.h"
+#include "core/Utilities.h"
 #include "catalog/CatalogMath.h"
 #include "catalog/SelectionState.h"
 

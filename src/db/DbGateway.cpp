@@ -1,8 +1,8 @@
 #include "db/DbGateway.h"
 
-#include "app/AppSettings.h"
-#include "app/Prompter.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/Prompter.h"
+#include "core/UserContext.h"
 #include "db/OdbcInternals.h"
 #include "db/SqlText.h"
 
@@ -349,6 +349,8 @@ QString DbGateway::encodeText(const QString &text)
     out.replace(u'"', u"_|_"_s);
     out.replace(u'\'', u"_~_"_s);
     out.replace(u"\r\n"_s, u"_$_"_s);
+    // a text box gives bare line feeds; they are line breaks all the same
+    out.replace(u'\n', u"_$_"_s);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/GridExport.h"
 
-#include "app/SpreadsheetExport.h"
+#include "core/SpreadsheetExport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

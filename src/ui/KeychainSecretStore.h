@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SecretStore.h"
+#include "core/SecretStore.h"
 
 // The system's secret store (Secret Service on Linux) through QtKeychain. Answers nothing when
 // the program was built without it or when no store responds (for example without a D-Bus

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "core/Prompter.h"
 
 // Prompter with message boxes over the active window.
 class WidgetPrompter : public Prompter

@@ -1,13 +1,13 @@
 // Rules behind the main window and the account dialogs that need no database.
-#include "app/AppSettings.h"
-#include "app/CompanyInfo.h"
-#include "app/LocalSettings.h"
+#include "core/AppSettings.h"
+#include "account/CompanyInfo.h"
+#include "core/LocalSettings.h"
 #include "app/MainWindowSize.h"
-#include "app/OrderGuard.h"
-#include "app/PasswordChange.h"
+#include "order/OrderGuard.h"
+#include "account/PasswordChange.h"
 #include "app/PopupNotices.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
 // The per-user settings store and what the login dialog takes from it and leaves in it.
-#include "FakeSecretStore.h"
-#include "RecordingPrompter.h"
+#include "../support/FakeSecretStore.h"
+#include "../support/RecordingPrompter.h"
 
-#include "app/AppSettings.h"
-#include "app/LoginService.h"
-#include "app/SecretStore.h"
+#include "core/AppSettings.h"
+#include "account/LoginService.h"
+#include "core/SecretStore.h"
 #include "app/Startup.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
 #include "db/DbGateway.h"
 
 #include <QDir>

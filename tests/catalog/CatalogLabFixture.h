@@ -2,12 +2,12 @@
 // The order entry view's core against the lab's seeded catalog, logged in as studio1
 // (UID 7, code 3010018).
 
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 #include "../integration/LabFixture.h"
 #include "../integration/LabUsers.h"
 
-#include "app/AppSettings.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/UserContext.h"
 #include "catalog/AmountCalculator.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogLookup.h"

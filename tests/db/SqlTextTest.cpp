@@ -1,8 +1,8 @@
 // Literals and names that go into SQL texts, and the gateway's text rules.
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 
-#include "app/AppSettings.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/UserContext.h"
 #include "db/DbGateway.h"
 #include "db/SqlText.h"
 
@@ -73,6 +73,8 @@ TEST(TextRules, EncodeDecodeRoundTrip)
     EXPECT_EQ(DbGateway::decodeText(encoded), original);
     EXPECT_EQ(DbGateway::decodeText(QVariant()), u""_s);
     EXPECT_EQ(DbGateway::encodeText(QString()), u""_s);
+    // a memo box's bare line feed is a line break as CR LF is; both read back as CR LF
+    EXPECT_EQ(DbGateway::encodeText(u"첫줄\n둘째\r\n셋째"_s), u"첫줄_$_둘째_$_셋째"_s);
 }
 
 TEST(TextRules, SanitizeTransferName)

@@ -1,18 +1,18 @@
 // The main window against the lab stand-in, offscreen: the load sequence, menus and toolbar, the
 // views they open, logout and another customer, the exit question, the account dialogs and a
 // rendering with Korean text.
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 #include "../integration/LabFixture.h"
 
-#include "app/AppContext.h"
-#include "app/AppSettings.h"
-#include "app/LoginDialog.h"
+#include "core/AppContext.h"
+#include "core/AppSettings.h"
+#include "account/LoginDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowSize.h"
 #include "app/PopupNoticesWidget.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
-#include "app/WebNoticeDialog.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
+#include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
 

@@ -1,14 +1,14 @@
 // The order entry view and the item picker against the lab stand-in (database and web pages).
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 #include "../integration/LabFixture.h"
 #include "../integration/LabUsers.h"
 
-#include "app/AppSettings.h"
-#include "app/UserContext.h"
+#include "core/AppSettings.h"
+#include "core/UserContext.h"
 #include "catalog/ProductTabsWidget.h"
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
-#include "payment/ItemPickerDialog.h"
+#include "catalog/ItemPickerDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

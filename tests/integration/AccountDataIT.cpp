@@ -2,13 +2,13 @@
 // bank accounts and the pop-up notices.
 #include "LabGatewayFixture.h"
 
-#include "app/BankAccounts.h"
-#include "app/CompanyInfo.h"
-#include "app/LoginService.h"
-#include "app/PasswordChange.h"
+#include "account/BankAccounts.h"
+#include "account/CompanyInfo.h"
+#include "account/LoginService.h"
+#include "account/PasswordChange.h"
 #include "app/PopupNotices.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // The database road end to end: gateway -> unixODBC -> FreeTDS -> the lab stand-in.
 #include "LabGatewayFixture.h"
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 #include "db/SqlText.h"
 
 #include <gtest/gtest.h>

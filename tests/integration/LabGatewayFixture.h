@@ -3,10 +3,10 @@
 // to it. The lab's clock stands at labNow(); a suite that needs another day declares its own
 // (public) labNow().
 
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 #include "LabFixture.h"
 
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "db/DbGateway.h"
 
 #include <gtest/gtest.h>

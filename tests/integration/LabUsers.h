@@ -1,7 +1,7 @@
 #pragma once
 // Seeded customers of the lab as a login leaves them in the user context.
 
-#include "app/UserContext.h"
+#include "core/UserContext.h"
 
 #include <QString>
 

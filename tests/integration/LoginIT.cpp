@@ -1,10 +1,10 @@
 // The login against the lab's seeded customers: refusals in their order, and the context it fills.
-#include "../app/FakeSecretStore.h"
+#include "../support/FakeSecretStore.h"
 #include "LabGatewayFixture.h"
 
-#include "app/LoginService.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
+#include "account/LoginService.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
 
 #include <gtest/gtest.h>
 

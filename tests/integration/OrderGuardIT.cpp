@@ -1,12 +1,12 @@
 // The order guard against the lab's seeded customers, on the days around a credit period's end.
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 #include "LabFixture.h"
 
-#include "app/AppSettings.h"
-#include "app/LoginService.h"
-#include "app/OrderGuard.h"
-#include "app/UserContext.h"
-#include "app/UserSettings.h"
+#include "core/AppSettings.h"
+#include "account/LoginService.h"
+#include "order/OrderGuard.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
 #include "db/DbGateway.h"
 
 #include <QTemporaryDir>

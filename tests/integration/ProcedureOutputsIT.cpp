@@ -1,9 +1,9 @@
 // A procedure that returns rows and output parameters: the outputs arrive after the rows.
 // The lab has no such procedure, so this test runs the stand-in's server in-process with one added.
-#include "../app/RecordingPrompter.h"
+#include "../support/RecordingPrompter.h"
 #include "LabFixture.h"
 
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "db/DbGateway.h"
 
 #include "engine/Engine.h"

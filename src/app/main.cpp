@@ -1,0 +1,71 @@
+// quillaro-client: the lab's ordering program.
+#include "core/AppContext.h"
+#include "core/AppSettings.h"
+#include "core/AppVersion.h"
+#include "core/CommandLine.h"
+#include "app/DatabaseConnectionDialog.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "core/UserContext.h"
+#include "core/UserSettings.h"
+#include "db/DbGateway.h"
+#include "ui/KeychainSecretStore.h"
+#include "ui/WidgetPrompter.h"
+#include "order/InspectCommand.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <clocale>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    // inspection from the command line needs neither a display nor the database
+    if (InspectCommand::requested(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        return InspectCommand::run(QCoreApplication::arguments().mid(2), stdout, stderr);
+    }
+    // the ODBC driver takes the narrow character set from the locale
+    std::setlocale(LC_ALL, "");
+    // the embedded browsers share their GL contexts with the application's
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromUtf16(UserSettings::ApplicationName));
+    QCoreApplication::setApplicationVersion(QString::fromUtf16(AppVersion::Text));
+
+    const QString commandLine = CommandLineCredentials::join(QCoreApplication::arguments().mid(1));
+    AppSettings settings = AppSettings::load(QCoreApplication::applicationDirPath());
+    UserSettings userSettings;
+    UserContext user;
+    WidgetPrompter prompter;
+    DbGateway db(settings, prompter);
+    KeychainSecretStore secrets(QString::fromUtf16(UserSettings::ApplicationName));
+    AppContext context{settings, userSettings, user, db, prompter, &secrets};
+
+    std::unique_ptr<MainWindow> mainWindow;
+    const auto startMainWindow = [&] {
+        mainWindow = std::make_unique<MainWindow>(context, commandLine);
+        if (!mainWindow->load()) {
+            mainWindow->hide();
+            return false;
+        }
+        return true;
+    };
+
+    if (Startup::openConfiguredDatabase(settings, db)) {
+        if (!startMainWindow())
+            return 0;
+        return app.exec();
+    }
+
+    auto *dialog = new DatabaseConnectionDialog(context);
+    QObject::connect(dialog, &DatabaseConnectionDialog::connected, &app, [&] {
+        if (!startMainWindow())
+            QCoreApplication::quit();
+    });
+    dialog->show();
+    return app.exec();
+}

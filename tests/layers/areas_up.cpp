@@ -1,0 +1,2 @@
+// Must not build: the areas know nothing of the shell.
+#include "app/MainWindow.h"

@@ -1,0 +1,2 @@
+// Must not build: core knows no other layer.
+#include "db/DbGateway.h"

@@ -1,0 +1,2 @@
+// Must not build: the gateway knows no area.
+#include "catalog/CatalogDb.h"

@@ -1,0 +1,2 @@
+// Must not build: reusable widgets know no area.
+#include "order/OrderEntryView.h"
