@@ -1,5 +1,4 @@
 #include "engine/EngineInternal.h"
-#include "procedures/LabCatalog.h"
 
 #include <cerrno>
 #include <chrono>
@@ -986,14 +985,10 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
     engine->m_cache = std::make_unique<EngineCache>();
     engine->m_lockSignal = std::make_unique<LockSignal>();
     engine->m_lockTimeoutMs = options.lockTimeoutMs;
-    for (auto &proc : labProcedures()) {
-        std::string key = procedureKey(proc.name);
-        engine->m_procedures.emplace(key, std::move(proc));
-    }
-    for (auto &fn : labFunctions()) {
-        std::string key = procedureKey(fn.name);
-        engine->m_functions.emplace(key, std::move(fn));
-    }
+    for (const auto &proc : options.procedures)
+        engine->m_procedures.emplace(procedureKey(proc.name), proc);
+    for (const auto &fn : options.functions)
+        engine->m_functions.emplace(procedureKey(fn.name), fn);
 
     std::unique_ptr<Session> setup = engine->newSession();
     if (!setup)
@@ -1005,11 +1000,11 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
         sqlite3_free(err);
         return fail("cannot open " + engine->m_path + ": " + message);
     }
-    if (!options.seedWhenEmpty)
+    if (!options.createTables)
         return engine;
 
     try {
-        // the check runs under the write lock: two programs opening one new lab seed it once
+        // the check runs under the write lock: two programs opening one new folder create the tables once
         AtomicScope scope(*setup->m_state, true);
         sqlite3_stmt *stmt = nullptr;
         int tables = 0;
@@ -1018,15 +1013,13 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
             && sqlite3_step(stmt) == SQLITE_ROW)
             tables = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
-        if (tables == 0) {
-            createSchema(db);
-            seedDemoLab(db, engine->now().substr(0, 10));
-        }
+        if (tables == 0)
+            options.createTables(db, engine->now().substr(0, 10));
         scope.commit();
     } catch (const SqlError &e) {
-        return fail("cannot create the lab database: " + e.message);
+        return fail("cannot create the tables: " + e.message);
     } catch (const std::exception &e) {
-        return fail(std::string("cannot create the lab database: ") + e.what());
+        return fail(std::string("cannot create the tables: ") + e.what());
     }
     return engine;
 }

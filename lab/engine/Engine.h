@@ -101,12 +101,19 @@ struct FunctionDef {
 
 class Engine {
 public:
+    // The engine runs T-SQL on a database and knows no tables, procedures or data of its
+    // own: whoever opens it hands them over.
     struct Options {
         std::string root;             // lab folder; the database file lives in it
         std::string fixedNow;         // "yyyy-mm-dd hh:mi:ss" to freeze the lab clock (tests); empty = real time
-        bool seedWhenEmpty = true;
         // How long a writer waits for another connection's write lock before error 1222.
         int lockTimeoutMs = 60000;
+        std::vector<ProcedureDef> procedures;   // stored procedures every session can call
+        std::vector<FunctionDef> functions;     // dbo. functions every session knows
+        // Creates and fills the tables of a database that has none yet; runs once, holding
+        // the write lock, so two programs opening one new folder create it once. Throws
+        // SqlError (or another exception) when it fails. `today` is "yyyy-mm-dd" of the clock.
+        std::function<void(sqlite3 *db, const std::string &today)> createTables;
     };
 
     static std::unique_ptr<Engine> open(const Options &options, std::string *error);

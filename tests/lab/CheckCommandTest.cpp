@@ -1,7 +1,7 @@
 // quillaro-lab check: a sound lab file, a damaged one and a folder without one.
 #include "EngineTestSupport.h"
 
-#include "engine/CheckCommand.h"
+#include "cli/CheckCommand.h"
 
 #include <fstream>
 #include <sstream>

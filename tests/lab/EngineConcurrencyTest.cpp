@@ -18,7 +18,6 @@ protected:
         Engine::Options options;
         options.root = root.path();
         options.fixedNow = "2018-09-03 10:20:30";
-        options.seedWhenEmpty = false;
         options.lockTimeoutMs = lockTimeoutMs;
         std::string error;
         engine = Engine::open(options, &error);

@@ -1,6 +1,7 @@
 // Engine sessions: opening a lab, the collation, procedure calls and transactions.
 #include "EngineTestSupport.h"
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -113,21 +114,39 @@ TEST(EngineOpenTest, CreatesFolderAndWalDatabaseAndSeedsOnlyAnEmptyLab)
     execRaw(*session, "INSERT INTO marker VALUES (1)");
 }
 
-TEST(EngineOpenTest, TwoOpeningsOfOneNewLabSeedItOnce)
+TEST(EngineOpenTest, KnowsOnlyTheTablesAndProceduresItIsHandedAndCreatesThemOnce)
 {
     labtest::TempLabRoot root;
+    {
+        Engine::Options bare;
+        bare.root = root.path() + "/bare";
+        std::string error;
+        auto engine = Engine::open(bare, &error);
+        ASSERT_TRUE(engine) << error;
+        EXPECT_FALSE(engine->findProcedure("LoginCheck_1"));
+        auto session = engine->newSession();
+        EXPECT_EQ(session->executeBatch("select count(*) from customer").error.value_or(SqlError{}).number, 208);
+    }
+
+    std::atomic<int> created{0};
+    Engine::Options options;
+    options.root = root.path() + "/lab";
+    options.procedures.push_back({"Hello", {}, [](ProcedureContext &ctx) { ctx.addResultSet(ctx.query("SELECT 1")); }});
+    options.createTables = [&created](sqlite3 *db, const std::string &) {
+        ++created;
+        sqlite3_exec(db, "CREATE TABLE greeting (text varchar(10))", nullptr, nullptr, nullptr);
+    };
     std::unique_ptr<Engine> a, b;
     std::string errorA, errorB;
-    auto open = [&](std::unique_ptr<Engine> &out, std::string &error) {
-        Engine::Options options;
-        options.root = root.path();
-        out = Engine::open(options, &error);
-    };
+    auto open = [&](std::unique_ptr<Engine> &out, std::string &error) { out = Engine::open(options, &error); };
     std::thread ta(open, std::ref(a), std::ref(errorA)), tb(open, std::ref(b), std::ref(errorB));
     ta.join();
     tb.join();
-    EXPECT_TRUE(a) << errorA;
-    EXPECT_TRUE(b) << errorB;
+    ASSERT_TRUE(a) << errorA;
+    ASSERT_TRUE(b) << errorB;
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(b->findProcedure("hello"));
+    EXPECT_TRUE(a->newSession()->executeBatch("select count(*) from greeting").ok());
 }
 
 TEST(EngineOpenTest, ClockIsFixedWhenAsked)

@@ -57,7 +57,6 @@ protected:
 
         Engine::Options options;
         options.root = s_root->path() + "/lab";
-        options.seedWhenEmpty = false;
         options.lockTimeoutMs = 10000;   // a writer that should not wait fails in reasonable time
         std::string error;
         s_engine = Engine::open(options, &error).release();

@@ -1,5 +1,6 @@
 // The lab's web pages against a freshly seeded lab, fetched over loopback.
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "web/WebServer.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ protected:
         std::random_device random;
         s_root = fs::temp_directory_path() / ("quillaro-web-" + std::to_string(random()));
         std::string error;
-        s_engine = Engine::open({s_root.string(), "2018-09-03 10:00:00", true}, &error);
+        s_engine = Engine::open(labEngineOptions(s_root.string(), "2018-09-03 10:00:00"), &error);
         ASSERT_TRUE(s_engine) << error;
         s_fileRoot = s_root / "ftp";
         writeFile(s_fileRoot / "tmp_thumb/2018-09-03/앨범/123/사진 01.JPG", "\xFF\xD8\xFF\xE0thumbnail");

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-int runSqlCommand(int argc, char **argv);    // engine/SqlCommand.cpp
-int runServeCommand(int argc, char **argv);  // tds/ServeCommand.cpp
-int runCheckCommand(int argc, char **argv);  // engine/CheckCommand.cpp
+int runSqlCommand(int argc, char **argv);    // cli/SqlCommand.cpp
+int runServeCommand(int argc, char **argv);  // cli/ServeCommand.cpp
+int runCheckCommand(int argc, char **argv);  // cli/CheckCommand.cpp
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,8 @@
 // quillaro-lab check: the lab database checked with the lab's own collation registered.
-#include "engine/CheckCommand.h"
+#include "cli/CheckCommand.h"
 
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 
 #include <cstring>
 #include <filesystem>
@@ -17,9 +18,9 @@ int runCheck(const std::string &root, std::ostream &out, std::ostream &err)
         err << "quillaro-lab check: no lab database in " << root << "\n";
         return 2;
     }
-    Engine::Options options;
-    options.root = root;
-    options.seedWhenEmpty = false;
+    // with the lab's functions known (an index may use them), creating nothing
+    Engine::Options options = labEngineOptions(root);
+    options.createTables = nullptr;
     std::string error;
     std::unique_ptr<Engine> engine = Engine::open(options, &error);
     if (!engine) {

@@ -1,5 +1,6 @@
 // quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "ftp/FtpServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
@@ -258,12 +259,8 @@ int runServeCommand(int argc, char **argv)
         || (options.ftpPort && !resolvePassword(kFtpSecret, options.ftpPassword, options.root, &ftpPassword)))
         return 2;
     std::fflush(stdout);
-    lab::Engine::Options engineOptions;
-    engineOptions.root = options.root;
-    engineOptions.fixedNow = options.now;
-    engineOptions.seedWhenEmpty = true;
     std::string error;
-    std::unique_ptr<lab::Engine> engine = lab::Engine::open(engineOptions, &error);
+    std::unique_ptr<lab::Engine> engine = lab::Engine::open(lab::labEngineOptions(options.root, options.now), &error);
     if (!engine) {
         std::fprintf(stderr, "quillaro-lab: cannot open the lab in %s: %s\n", options.root.c_str(), error.c_str());
         return 1;
