@@ -1,5 +1,6 @@
 // quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "ftp/FtpServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
@@ -8,25 +9,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr uint16_t kDefaultDbPort = 10433;
-constexpr const char *kDefaultDbPassword = "quillaro-db";   // the demo lab's; override by option or environment
-constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
-// The FTP account's password has no built-in value: the installation (the demo, a test) chooses it.
-constexpr const char *kFtpPasswordVariable = "QUILLARO_LAB_FTP_PASSWORD";
+
+// A password of the lab's servers. None is built in, and none should come from the command
+// line (every user of the machine sees it in the process list): a file named by an option,
+// else the environment, else the lab folder's own file, made with a random password when
+// missing. The old option that takes the password itself still works, with a warning.
+struct SecretSource {
+    const char *what;           // "database", "FTP"
+    const char *option;         // --db-password
+    const char *fileOption;     // --db-password-file
+    const char *variable;       // QUILLARO_LAB_DB_PASSWORD
+    const char *ownFile;        // file name in the lab folder
+};
+
+const SecretSource kDbSecret{"database", "--db-password", "--db-password-file", "QUILLARO_LAB_DB_PASSWORD",
+                             "db-password"};
+const SecretSource kFtpSecret{"FTP", "--ftp-password", "--ftp-password-file", "QUILLARO_LAB_FTP_PASSWORD",
+                              "ftp-password"};
+
+struct SecretOptions {
+    std::optional<std::string> value;   // the password itself (shows in the process list)
+    std::optional<std::string> file;
+};
 
 struct ServeOptions {
     std::string root;
     std::string host = "127.0.0.1";
     uint16_t dbPort = kDefaultDbPort;
-    std::string dbPassword;
-    std::string ftpPassword;
+    SecretOptions dbPassword;
+    SecretOptions ftpPassword;
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
@@ -35,12 +58,12 @@ struct ServeOptions {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S]\n"
+                 "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password-file FILE]\n"
                  "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
-                 "                          [--ftp-port P [--ftp-password S]]\n"
-                 "The database password may also come from %s, the FTP password (required\n"
-                 "with --ftp-port) from %s.\n",
-                 kPasswordVariable, kFtpPasswordVariable);
+                 "                          [--ftp-port P [--ftp-password-file FILE]]\n"
+                 "Each password comes from its file option, else from %s or %s,\n"
+                 "else from DIR/%s or DIR/%s (made with a random password when missing).\n",
+                 kDbSecret.variable, kFtpSecret.variable, kDbSecret.ownFile, kFtpSecret.ownFile);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -67,8 +90,6 @@ bool isTimestamp(const std::string &s)
 // false (after printing why) when the command line is wrong
 bool parseOptions(int argc, char **argv, ServeOptions *o)
 {
-    std::optional<std::string> password;
-    std::optional<std::string> ftpPassword;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -99,14 +120,14 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             if (!take())
                 return false;
             o->host = value;
-        } else if (arg == "--db-password") {
+        } else if (arg == kDbSecret.option || arg == kFtpSecret.option) {
             if (!take())
                 return false;
-            password = value;
-        } else if (arg == "--ftp-password") {
+            (arg == kDbSecret.option ? o->dbPassword : o->ftpPassword).value = value;
+        } else if (arg == kDbSecret.fileOption || arg == kFtpSecret.fileOption) {
             if (!take())
                 return false;
-            ftpPassword = value;
+            (arg == kDbSecret.fileOption ? o->dbPassword : o->ftpPassword).file = value;
         } else if (arg == "--now") {
             if (!take())
                 return false;
@@ -137,22 +158,79 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
         std::fprintf(stderr, "quillaro-lab: --root is required\n");
         return false;
     }
-    if (password)
-        o->dbPassword = *password;
-    else if (const char *env = std::getenv(kPasswordVariable); env && *env)
-        o->dbPassword = env;
-    else
-        o->dbPassword = kDefaultDbPassword;
-    if (ftpPassword)
-        o->ftpPassword = *ftpPassword;
-    else if (const char *env = std::getenv(kFtpPasswordVariable))
-        o->ftpPassword = env;
-    if (o->ftpPort && o->ftpPassword.empty()) {
-        std::fprintf(stderr, "quillaro-lab: --ftp-port needs the FTP password (--ftp-password or %s)\n",
-                     kFtpPasswordVariable);
+    return true;
+}
+
+// The first line of a password file; false (after saying why) when it cannot be read or is empty.
+bool readPasswordFile(const std::string &path, std::string *password)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077))
+        std::fprintf(stderr, "quillaro-lab: warning: %s can be read by other users (chmod 600 it)\n", path.c_str());
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        std::fprintf(stderr, "quillaro-lab: cannot read a password from %s\n", path.c_str());
         return false;
     }
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.empty()) {
+        std::fprintf(stderr, "quillaro-lab: %s holds no password\n", path.c_str());
+        return false;
+    }
+    *password = line;
     return true;
+}
+
+// A new random password in a file only its owner may read.
+bool createPasswordFile(const std::string &path, std::string *password)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    constexpr size_t kLength = 20;
+    constexpr unsigned kAlphabetSize = sizeof alphabet - 1;
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string made;
+    while (random && made.size() < kLength) {
+        const auto byte = static_cast<unsigned char>(random.get());
+        if (byte < 256 - 256 % kAlphabetSize)   // no bias toward the first letters
+            made += alphabet[byte % kAlphabetSize];
+    }
+    const int fd = made.size() == kLength ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    const std::string line = made + "\n";
+    const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
+        std::fprintf(stderr, "quillaro-lab: cannot create %s\n", path.c_str());
+        return false;
+    }
+    *password = made;
+    std::printf("quillaro-lab: a new password is in %s\n", path.c_str());
+    return true;
+}
+
+bool resolvePassword(const SecretSource &source, const SecretOptions &given, const std::string &root,
+                     std::string *password)
+{
+    if (given.file)
+        return readPasswordFile(*given.file, password);
+    if (given.value) {
+        std::fprintf(stderr, "quillaro-lab: warning: %s shows the %s password to every user of this machine "
+                             "(in the process list); use %s or %s\n",
+                     source.option, source.what, source.fileOption, source.variable);
+        *password = *given.value;
+        return !password->empty();
+    }
+    if (const char *env = std::getenv(source.variable); env && *env) {
+        *password = env;
+        return true;
+    }
+    const std::string own = (std::filesystem::path(root) / source.ownFile).string();
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec))
+        return readPasswordFile(own, password);
+    return createPasswordFile(own, password);
 }
 
 }  // namespace
@@ -176,19 +254,20 @@ int runServeCommand(int argc, char **argv)
 
     std::error_code ec;
     std::filesystem::create_directories(options.root, ec);
-    lab::Engine::Options engineOptions;
-    engineOptions.root = options.root;
-    engineOptions.fixedNow = options.now;
-    engineOptions.seedWhenEmpty = true;
+    std::string dbPassword, ftpPassword;
+    if (!resolvePassword(kDbSecret, options.dbPassword, options.root, &dbPassword)
+        || (options.ftpPort && !resolvePassword(kFtpSecret, options.ftpPassword, options.root, &ftpPassword)))
+        return 2;
+    std::fflush(stdout);
     std::string error;
-    std::unique_ptr<lab::Engine> engine = lab::Engine::open(engineOptions, &error);
+    std::unique_ptr<lab::Engine> engine = lab::Engine::open(lab::labEngineOptions(options.root, options.now), &error);
     if (!engine) {
         std::fprintf(stderr, "quillaro-lab: cannot open the lab in %s: %s\n", options.root.c_str(), error.c_str());
         return 1;
     }
 
     lab::TdsServer database;
-    if (!database.start(options.host, options.dbPort, *engine, options.dbPassword, &error)) {
+    if (!database.start(options.host, options.dbPort, *engine, dbPassword, &error)) {
         std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
         return 1;
     }
@@ -213,7 +292,7 @@ int runServeCommand(int argc, char **argv)
     lab::FtpServer ftp;
     if (options.ftpPort) {
         const std::string ftpRoot = (std::filesystem::path(options.root) / "ftp").string();
-        if (!ftp.start(options.host, *options.ftpPort, ftpRoot, options.ftpPassword, &error)) {
+        if (!ftp.start(options.host, *options.ftpPort, ftpRoot, ftpPassword, &error)) {
             std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
             web.stop();
             database.stop();
