@@ -1,7 +1,7 @@
 // Opening the order entry view's catalog and re-pricing a large print order against the
 // lab stand-in (in this process, over loopback and the real ODBC driver). Prints database
 // round trips and wall time; not part of the test run.
-#include "../tests/app/RecordingPrompter.h"
+#include "../tests/support/RecordingPrompter.h"
 
 #include "core/AppSettings.h"
 #include "core/UserContext.h"

@@ -5,6 +5,7 @@
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr uint16_t kDefaultDbPort = 10433;
+// Half a minute would make the client's own time-outs the subject, not the distance.
+constexpr int kMaxLatencyMs = 10000;
 
 // A password of the lab's servers. None is built in, and none should come from the command
 // line (every user of the machine sees it in the process list): a file named by an option,
@@ -53,6 +56,7 @@ struct ServeOptions {
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
+    int latencyMs = 0;                // every reply this much late: a lab across the internet
 };
 
 void usage()
@@ -60,9 +64,12 @@ void usage()
     std::fprintf(stderr,
                  "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password-file FILE]\n"
                  "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
-                 "                          [--ftp-port P [--ftp-password-file FILE]]\n"
+                 "                          [--ftp-port P [--ftp-password-file FILE]] [--latency-ms N]\n"
                  "Each password comes from its file option, else from %s or %s,\n"
-                 "else from DIR/%s or DIR/%s (made with a random password when missing).\n",
+                 "else from DIR/%s or DIR/%s (made with a random password when missing).\n"
+                 "--latency-ms N delays every reply of the database, web and FTP servers by N ms\n"
+                 "(a new database connection's first reply by 2N: its TCP handshake), as if the\n"
+                 "lab were across the internet.\n",
                  kDbSecret.variable, kFtpSecret.variable, kDbSecret.ownFile, kFtpSecret.ownFile);
 }
 
@@ -136,6 +143,16 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
                 return false;
             }
             o->now = value;
+        } else if (arg == "--latency-ms") {
+            if (!take())
+                return false;
+            char *end = nullptr;
+            const long ms = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || ms < 0 || ms > kMaxLatencyMs) {
+                std::fprintf(stderr, "quillaro-lab: --latency-ms wants 0 to %d\n", kMaxLatencyMs);
+                return false;
+            }
+            o->latencyMs = int(ms);
         } else if (arg == "--db-port" || arg == "--web-port" || arg == "--ftp-port") {
             if (!take())
                 return false;
@@ -267,16 +284,20 @@ int runServeCommand(int argc, char **argv)
     }
 
     lab::TdsServer database;
+    database.setReplyDelay(std::chrono::milliseconds(options.latencyMs));
     if (!database.start(options.host, options.dbPort, *engine, dbPassword, &error)) {
         std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
         return 1;
     }
+    if (options.latencyMs > 0)
+        std::printf("quillaro-lab: every reply %d ms late\n", options.latencyMs);
     std::printf("quillaro-lab: database on %s:%u\n", options.host.c_str(), unsigned(database.port()));
     std::fflush(stdout);
 
     // ---- Web and FTP servers start here, from options.webPort / options.ftpPort, and
     // ---- stop below before the database does.
     lab::WebServer web;
+    web.setReplyDelay(std::chrono::milliseconds(options.latencyMs));
     if (options.webPort) {
         // The file server's web side serves the FTP root: the lab folder's ftp/ tree.
         const std::string fileRoot = (std::filesystem::path(options.root) / "ftp").string();
@@ -290,6 +311,7 @@ int runServeCommand(int argc, char **argv)
     }
 
     lab::FtpServer ftp;
+    ftp.setReplyDelay(options.latencyMs);
     if (options.ftpPort) {
         const std::string ftpRoot = (std::filesystem::path(options.root) / "ftp").string();
         if (!ftp.start(options.host, *options.ftpPort, ftpRoot, ftpPassword, &error)) {

@@ -197,7 +197,11 @@ bool FtpServer::start(const std::string &host, int port, const std::string &root
 
     // Everything the child needs is built before fork: the lab has threads running.
     // The password never goes on the command line (other users can read it there).
-    const std::vector<std::string> argText = {kPython, "-I", "-X", "utf8", script, "--root", root};
+    std::vector<std::string> argText = {kPython, "-I", "-X", "utf8", script, "--root", root};
+    if (m_replyDelayMs > 0) {
+        argText.push_back("--latency-ms");
+        argText.push_back(std::to_string(m_replyDelayMs));
+    }
     std::vector<char *> argv;
     for (const std::string &a : argText)
         argv.push_back(const_cast<char *>(a.c_str()));

@@ -24,6 +24,9 @@ public:
     bool start(const std::string &host, int port, const std::string &root, const std::string &password,
                std::string *error = nullptr);
     void stop();
+    // Before start(): every reply on the control connection leaves this much later, as from a
+    // lab across the internet.
+    void setReplyDelay(int milliseconds) { m_replyDelayMs = milliseconds; }
     int port() const { return m_port; }
     pid_t pid() const { return m_pid; }   // the child's, -1 when stopped
 
@@ -34,6 +37,7 @@ private:
     pid_t m_pid = -1;
     int m_childInput = -1;   // our end of the child's standard input (a socket); closing it stops the child
     int m_port = 0;
+    int m_replyDelayMs = 0;
 };
 
 }  // namespace lab

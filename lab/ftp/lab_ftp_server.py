@@ -16,6 +16,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import BufferedIteratorProducer, FTPHandler
@@ -31,6 +32,12 @@ def to_wire(line):
     return line.decode("utf8", "replace").encode(WIRE_ENCODING, "replace")
 
 
+def ends_reply(text):
+    """True when text holds the last line of a reply ("226 Done."), not a "250-" line."""
+    last = text.rstrip("\r\n").rsplit("\n", 1)[-1]
+    return len(last) >= 4 and last[:3].isdigit() and last[3] == " "
+
+
 class Cp949Handler(FTPHandler):
     """FTPHandler whose commands, replies and listings are in code page 949."""
 
@@ -39,11 +46,16 @@ class Cp949Handler(FTPHandler):
     # never stored under a guessed name.
     unicode_errors = "strict"
     _hiding_utf8 = False
+    reply_delay = 0.0
 
     def decode(self, data):
         return data.decode(WIRE_ENCODING, self.unicode_errors)
 
     def push(self, s):
+        if self.reply_delay > 0 and ends_reply(s):
+            # a lab across the internet: each reply leaves late (the server waits meanwhile;
+            # the stand-in serves one customer at a time)
+            time.sleep(self.reply_delay)
         if self._hiding_utf8:
             s = s.replace(" UTF8\r\n", "")
         super(FTPHandler, self).push(s.encode(WIRE_ENCODING, "replace"))
@@ -88,7 +100,9 @@ def watch_parent():
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--root", required=True)
+    parser.add_argument("--latency-ms", type=int, default=0)
     args = parser.parse_args()
+    Cp949Handler.reply_delay = max(0, args.latency_ms) / 1000.0
 
     password = sys.stdin.buffer.readline().rstrip(b"\r\n").decode("utf8")
     if not password:

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <time.h>
 
 namespace lab::tds {
@@ -359,8 +360,22 @@ bool TdsConnection::readMessage(uint8_t *type, std::vector<uint8_t> *message)
     }
 }
 
+void TdsConnection::replyStarts()
+{
+    if (m_config.replyCounter)
+        ++*m_config.replyCounter;
+    const bool first = !m_anyReply;
+    m_anyReply = true;
+    if (m_config.replyDelay.count() <= 0)
+        return;
+    // the connection's first reply also carries the TCP handshake a distant client waits for
+    std::this_thread::sleep_for(first ? 2 * m_config.replyDelay : m_config.replyDelay);
+}
+
 bool TdsConnection::sendPackets(const uint8_t *data, size_t size, bool endOfMessage)
 {
+    if (m_packetId == 1)
+        replyStarts();
     constexpr size_t chunk = kPacketSize - kHeader;
     std::vector<uint8_t> out;
     out.reserve(size + (size / chunk + 1) * kHeader);

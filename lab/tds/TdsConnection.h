@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -30,6 +31,10 @@ public:
         // From the connection's start to a completed login; a client still silent or
         // half-way then is dropped.
         std::chrono::milliseconds loginTimeout{10000};
+        // How late each reply leaves (a simulated distance to the client), and where replies
+        // are counted (may be null).
+        std::chrono::milliseconds replyDelay{0};
+        std::atomic<uint64_t> *replyCounter = nullptr;
     };
 
     TdsConnection(int fd, Config config);
@@ -56,6 +61,8 @@ private:
     void sendMessage(const std::vector<uint8_t> &payload);
     // false when the client is gone
     bool sendPackets(const uint8_t *data, size_t size, bool endOfMessage);
+    // The first packet of a reply is about to leave: counts it and waits out the delay.
+    void replyStarts();
     // Sends complete packets of `reply` while a request still runs.
     void streamReply(TdsReply &reply);
     // Ends a request's reply: acknowledges an attention that came meanwhile.
@@ -90,6 +97,7 @@ private:
     uint64_t m_transactionCounter = 0;
     std::chrono::steady_clock::time_point m_loginDeadline;
     uint8_t m_packetId = 1;
+    bool m_anyReply = false;
     // while a request runs
     bool m_attention = false;          // the client asked to stop; owed an acknowledgement
     bool m_clientGone = false;

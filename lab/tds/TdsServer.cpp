@@ -162,6 +162,9 @@ void TdsServer::acceptLoop()
         config.refuse = active >= m_limits.maxConnections;
         config.connectionLimit = m_limits.maxConnections;
         config.loginTimeout = m_limits.loginTimeout;
+        config.replyDelay = m_replyDelay;
+        config.replyCounter = &m_replies;
+        ++m_accepted;
         try {
             c->thread = std::thread([this, c, fd, config] {
                 tds::TdsConnection(fd, config).run();

@@ -2,6 +2,7 @@
 // The stand-in's database server: TDS 7.4 on a TCP address, one thread and one engine
 // Session per client connection.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -30,6 +31,14 @@ public:
     };
     // Before start().
     void setLimits(const Limits &limits) { m_limits = limits; }
+    // Before start(): every reply leaves this much later, as from a lab across the internet
+    // (a new connection's first reply twice as late: the TCP handshake is one more trip).
+    void setReplyDelay(std::chrono::milliseconds delay) { m_replyDelay = delay; }
+
+    // Reply messages sent and connections accepted since start(): what a client's work cost
+    // in round trips.
+    uint64_t repliesSent() const { return m_replies.load(); }
+    uint64_t connectionsAccepted() const { return m_accepted.load(); }
 
     // Listens on host:port (port 0 = any free port; see port()). `password` is the one
     // accepted for the login "quillaro". The engine must outlive the server.
@@ -52,6 +61,9 @@ private:
     void reapFinished();
 
     Limits m_limits;
+    std::chrono::milliseconds m_replyDelay{0};
+    std::atomic<uint64_t> m_replies{0};
+    std::atomic<uint64_t> m_accepted{0};
     Engine *m_engine = nullptr;
     std::string m_password;
     uint16_t m_port = 0;

@@ -102,6 +102,7 @@ struct WebServer::Private {
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
+    std::chrono::milliseconds replyDelay{0};
 };
 
 WebServer::WebServer()
@@ -152,6 +153,13 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
         web::sendHtml(response, web::htmlPage("500", "<p>" + web::htmlEscape(message) + "</p>\n"), 500);
     });
 
+    if (d->replyDelay.count() > 0) {
+        // every response, pages and errors alike, just before it is written
+        server.set_post_routing_handler([delay = d->replyDelay](const httplib::Request &, httplib::Response &) {
+            std::this_thread::sleep_for(delay);
+        });
+    }
+
     const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
         if (error)
@@ -172,6 +180,11 @@ void WebServer::stop()
         d->thread.join();
     d->server.reset();
     d->port = 0;
+}
+
+void WebServer::setReplyDelay(std::chrono::milliseconds delay)
+{
+    d->replyDelay = delay;
 }
 
 int WebServer::port() const
