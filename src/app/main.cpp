@@ -10,6 +10,7 @@
 #include "core/UserSettings.h"
 #include "db/DbGateway.h"
 #include "ui/KeychainSecretStore.h"
+#include "ui/LabWaitCursor.h"
 #include "ui/WidgetPrompter.h"
 #include "order/InspectCommand.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char **argv)
     UserContext user;
     WidgetPrompter prompter;
     DbGateway db(settings, prompter);
+    // a lab across the internet: a click that waits on it for long shows that it waits
+    LabWaitCursor waitCursor;
+    db.setWaitObserver([&waitCursor] { waitCursor.noteExchange(); });
     KeychainSecretStore secrets(QString::fromUtf16(UserSettings::ApplicationName));
     AppContext context{settings, userSettings, user, db, prompter, &secrets};
 

@@ -85,6 +85,32 @@ bool AmountCalculator::settleFailure()
     return true;
 }
 
+void AmountCalculator::planGroup()
+{
+    if (!m_state.isPrintGroup())
+        m_prices.planGroup(m_state.group.CategoryA);
+}
+
+void AmountCalculator::planPricing()
+{
+    // the option rule, when every row has its value: it will price
+    const QString group = m_state.group.CategoryA;
+    if (m_state.isPrintGroup() || m_state.group.isPerFile() || CatalogGroups::isSetAlbum(group))
+        return;
+    for (const OptionRow &row : m_state.rows) {
+        if (row.Value.isEmpty())
+            return;
+    }
+    m_prices.pricingSpecUid(group, m_state.valueOf(CatalogText::Size),
+                            [this](const QString &label) { return chosenValue(label); });
+    QList<PriceSource::OptionQuestion> questions;
+    for (const OptionRow &row : m_state.rows) {
+        if (row.Label != CatalogText::Volumes && row.Label != CatalogText::Size)
+            questions.append({group, row.Label, pricedValue(row), 0, QString()});
+    }
+    m_prices.planOptionPrices(questions);
+}
+
 void AmountCalculator::priceSelection()
 {
     if (m_state.isPrintGroup())
@@ -119,6 +145,24 @@ void AmountCalculator::priceOptions()
         volumes = 1;
     const int specUid = m_prices.pricingSpecUid(group, m_state.valueOf(CatalogText::Size),
                                                 [this](const QString &label) { return chosenValue(label); });
+
+    {
+        // the rows' questions together, ahead of the look-ups below
+        QList<PriceSource::OptionQuestion> ahead;
+        const int method = m_state.find(CatalogText::PrintMethod);
+        for (const OptionRow &row : rows) {
+            if (row.Label == CatalogText::Volumes || row.Label == CatalogText::Size)
+                continue;
+            if (row.Label != CatalogText::PrintOrNot) {
+                ahead.append({group, row.Label, pricedValue(row), specUid, QString()});
+            } else if (!CatalogGroups::isNoPrintValue(row.Value)) {
+                ahead.append({group, CatalogText::PrintOrNot, pricedValue(row), specUid, QString()});
+                if (method >= 0)
+                    ahead.append({group, CatalogText::PrintMethod, pricedValue(rows[method]), specUid, QString()});
+            }
+        }
+        m_prices.prefetchOptionPrices(ahead, group);
+    }
 
     const auto write = [&](OptionRow &row, const OptionPrice &p, qint64 factor) {
         row.Amount = p.CustomerPrice * volumes * factor;
@@ -172,6 +216,12 @@ void AmountCalculator::pricePerFile(int photoRow)
     const QString group = m_state.group.CategoryA;
     auto &rows = m_state.rows;
     const auto priceRows = [&](int specUid, qint64 quantity, qint64 *perUnit) {
+        QList<PriceSource::OptionQuestion> ahead;
+        for (const OptionRow &row : std::as_const(rows)) {
+            const bool size = row.Label == CatalogText::Size;
+            ahead.append({group, size ? QString() : row.Label, size ? QString() : pricedValue(row), specUid, QString()});
+        }
+        m_prices.prefetchOptionPrices(ahead);
         qint64 sum = 0;
         qint64 unit = 0;
         for (OptionRow &row : rows) {
@@ -239,6 +289,21 @@ void AmountCalculator::priceAlbumRows()
     PriceSource::Run run(m_prices);
     const QString group = m_state.group.CategoryA;
     const QString cover = m_state.valueOf(CatalogText::Cover);
+    {
+        // every album row's questions together, ahead of the look-ups below
+        QList<PriceSource::OptionQuestion> ahead;
+        for (const AlbumRow &album : std::as_const(m_photos.albumRows)) {
+            if (album.separator)
+                continue;
+            const int specUid = m_prices.productSpecUid(group, CatalogText::Cover, cover, album.size);
+            ahead.append({group, CatalogText::Cover, cover, specUid, album.kind});
+            ahead.append({group, u"1p추가단가"_s, album.kind, specUid, QString()});
+            ahead.append({group, CatalogText::PrintMethod, album.printMethod, specUid, QString()});
+            ahead.append({group, u"코팅"_s, album.coating, specUid, QString()});
+            ahead.append({group, u"속지"_s, album.innerPaper, specUid, QString()});
+        }
+        m_prices.prefetchOptionPrices(ahead, group);
+    }
     qint64 total = 0;
     for (AlbumRow &album : m_photos.albumRows) {
         if (album.separator)

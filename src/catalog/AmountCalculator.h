@@ -29,6 +29,11 @@ public:
     void priceAlbumRows();
     void recalcPrintAmounts(int row);
 
+    // Notes what pricing the open group asks first (inside the catalog's askTogether).
+    void planGroup();
+    // Notes what the option rule will ask before it knows the size spec (inside askTogether).
+    void planPricing();
+
     QString estimateDueDate(int leadTime, int editLeadTime = 0);
     // The due date by the lead times of the option rows; setDueDate(0, 0) takes the group's own.
     void refreshDueDate();

@@ -2,17 +2,20 @@
 
 #include "db/DbRow.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DbCommand;
 class DbGateway;
 
 // The catalog's road to the database: whole results read at once (one statement open at a
-// time on the connection), a count of the round trips made, and the main connection held
-// open across one view operation.
+// time on the connection), a count of the round trips made, the main connection held open
+// across one view operation, and the answers to catalog questions kept for one visit.
 class CatalogDb
 {
 public:
@@ -34,6 +37,39 @@ public:
     qint64 execute(const QString &sql);
     // A typed procedure call; the rows it returns.
     QList<DbRow> call(DbCommand &command);
+
+    // A catalog question: a select of what the lab changes a few times a year (option rows,
+    // sizes, spec items, prices). Within one visit each distinct text is asked once and its
+    // rows are remembered; a refused or failed question is not. Throws DbError.
+    QList<DbRow> catalogRows(const QString &sql);
+    // Asks the catalog questions not yet remembered in this visit together, in one round trip,
+    // so that catalogRows() finds them. Never throws: what could not be had is asked again,
+    // singly, when it is needed. `fresh` questions (the lab's clock) ride along when there
+    // are catalog questions to ask: their answers serve one takeFresh() each, until dropFresh().
+    void prefetch(const QStringList &sqls, const QStringList &fresh = {});
+    // The answer a prefetch brought along for `sql`, used up; nothing when none came.
+    std::optional<QList<DbRow>> takeFresh(const QString &sql);
+    // Forgets the fresh answers not used: a later question wants a later answer.
+    void dropFresh();
+    // Runs `lookups` without asking: every catalog question they ask gets an empty answer and
+    // is noted; then the noted ones go together (prefetch) ahead of the real look-ups, which
+    // find them answered. A question that proves not to be needed costs the lab a little work
+    // and the client nothing. Never throws.
+    void askTogether(const std::function<void()> &lookups);
+    // True inside askTogether: catalog questions are noted, not asked.
+    bool planning() const { return m_planned != nullptr; }
+    // Selects that do not depend on each other and are not remembered (the lab's clock), sent
+    // together in one round trip; nothing for a select that was not answered (ask it on its
+    // own). Never throws.
+    QList<std::optional<QList<DbRow>>> rowsTogether(const QStringList &sqls);
+    // What the user sees next may have changed at the lab: nothing remembered is used again
+    // (a product tab or the view is opened).
+    void newVisit();
+    // Bumped by newVisit(): memories of other answers (procedure results) follow it.
+    quint64 visit() const { return m_visit; }
+    // Off: every question is asked every time and nothing is sent together; on by default.
+    void setRemembering(bool on);
+    bool remembering() const { return m_remembering; }
 
     // Round trips made so far (queries, statements and procedure calls).
     quint64 roundTrips() const { return m_roundTrips; }
@@ -64,4 +100,9 @@ private:
 
     DbGateway &m_db;
     quint64 m_roundTrips = 0;
+    bool m_remembering = true;
+    quint64 m_visit = 0;
+    QHash<QString, QList<DbRow>> m_answers;   // this visit's, by SQL text
+    QStringList *m_planned = nullptr;         // inside askTogether
+    QHash<QString, QList<DbRow>> m_fresh;     // brought along, for one use each
 };

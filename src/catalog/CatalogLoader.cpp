@@ -9,6 +9,13 @@ namespace CatalogLoader {
 LoadedCatalog load(CatalogLookup &catalog, const QString &basicTab)
 {
     LoadedCatalog loaded;
+    // the lists do not depend on each other: one round trip for them, one for the procedure
+    catalog.askTogether([&] {
+        catalog.companySwitches();
+        catalog.printTypes();
+        catalog.coatings();
+        catalog.printSpecs();
+    });
     loaded.switches = catalog.companySwitches();
     loaded.groups = catalog.categoryProperties();
     if (loaded.groups.isEmpty())

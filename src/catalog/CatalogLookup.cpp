@@ -39,6 +39,46 @@ bool CatalogGroups::isNoPrintValue(const QString &value)
         || value == CatalogText::NoneShort;
 }
 
+QList<DbRow> CatalogLookup::rows(const QString &sql)
+{
+    return m_db.catalogRows(sql);
+}
+
+void CatalogLookup::planTogether(const std::function<void()> &lookups)
+{
+    m_db.askTogether(lookups);
+}
+
+std::optional<DbRow> CatalogLookup::firstRow(const QString &sql)
+{
+    const QList<DbRow> all = rows(sql);
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.first();
+}
+
+QString CatalogLookup::firstText(const QString &sql, const QString &fallback)
+{
+    const auto row = firstRow(sql);
+    return row ? row->text(0) : fallback;
+}
+
+qint32 CatalogLookup::firstInt(const QString &sql, qint32 fallback)
+{
+    const auto row = firstRow(sql);
+    if (!row || row->isNull(0))
+        return fallback;
+    return row->toInt(0);
+}
+
+QStringList CatalogLookup::column(const QString &sql)
+{
+    QStringList out;
+    for (const DbRow &row : rows(sql))
+        out << row.text(0);
+    return out;
+}
+
 CatalogLookup::CatalogLookup(CatalogDb &db, const UserContext &user, QString webBaseUrl)
     : m_db(db), m_user(user), m_webBaseUrl(std::move(webBaseUrl))
 {
@@ -47,7 +87,7 @@ CatalogLookup::CatalogLookup(CatalogDb &db, const UserContext &user, QString web
 CompanySwitches CatalogLookup::companySwitches()
 {
     CompanySwitches s;
-    if (const auto row = m_db.firstRow(u"select DirectOutsourcing,UsedNoGrossy from Companyinfo"_s)) {
+    if (const auto row = firstRow(u"select DirectOutsourcing,UsedNoGrossy from Companyinfo"_s)) {
         s.DirectOutsourcing = row->isOne(u"DirectOutsourcing"_s);
         s.UsedNoGrossy = row->isOne(u"UsedNoGrossy"_s);
     }
@@ -57,7 +97,7 @@ CompanySwitches CatalogLookup::companySwitches()
 QList<CategoryProperty> CatalogLookup::categoryProperties()
 {
     QList<CategoryProperty> out;
-    for (const DbRow &row : m_db.rows(u"getCategoryProperty "_s + n(m_user.UID))) {
+    for (const DbRow &row : rows(u"getCategoryProperty "_s + n(m_user.UID))) {
         CategoryProperty p;
         p.CategoryA = row.text(u"CategoryA"_s);
         p.OnlyPrint = row.isNull(u"OnlyPrint"_s) ? 0 : row.toInt(u"OnlyPrint"_s);
@@ -74,14 +114,14 @@ QList<CategoryProperty> CatalogLookup::categoryProperties()
 
 QStringList CatalogLookup::printTypes()
 {
-    return m_db.column(u"select distinct Categoryb,seqb from Category where CategoryA='출력' "_s
+    return column(u"select distinct Categoryb,seqb from Category where CategoryA='출력' "_s
                        u"and categoryB in (select categoryb from CustomerViewCategoryDetail where CustomerUID="_s
                        + n(m_user.UID) + u" and CategoryA='출력') "_s + u"order by seqb"_s);
 }
 
 QStringList CatalogLookup::papers(const QString &printType)
 {
-    QStringList out = m_db.column(
+    QStringList out = column(
         u"select distinct CategoryC,seqC from Category where CategoryA='출력' "_s
         u"and categoryC in (select categoryC from CustomerViewCategoryDetail where CustomerUID="_s
         + n(m_user.UID) + u" and CategoryA='출력' and CategoryB="_s + q(printType) + u") "_s + u"order by seqc"_s);
@@ -92,13 +132,13 @@ QStringList CatalogLookup::papers(const QString &printType)
 
 QStringList CatalogLookup::coatings()
 {
-    return m_db.column(u"select categoryb from Category where Categorya='코팅' and noVisibleB=0 order by seqa,seqb"_s);
+    return column(u"select categoryb from Category where Categorya='코팅' and noVisibleB=0 order by seqa,seqb"_s);
 }
 
 QList<PrintSpec> CatalogLookup::printSpecs()
 {
     QList<PrintSpec> out;
-    for (const DbRow &row : m_db.rows(u"select * from categoryspec where used=1 and categorya='출력'  order by seq"_s)) {
+    for (const DbRow &row : rows(u"select * from categoryspec where used=1 and categorya='출력'  order by seq"_s)) {
         PrintSpec s;
         s.SpecCode = row.text(u"Speccode"_s);
         s.SpecName = row.text(u"Specname"_s);
@@ -121,7 +161,7 @@ CatalogLookup::OptionKinds CatalogLookup::optionKinds(const QString &group)
                         u"(select sum(selectsize) from category where Categorya="_s + q(group)
         + u") sumSelectSize from Category where CategoryA="_s + q(group) + tail;
     OptionKinds out;
-    for (const DbRow &row : m_db.rows(sql)) {
+    for (const DbRow &row : rows(sql)) {
         if (!row.isNull(u"sumSelectsize"_s))
             out.sumSelectSize = row.toInt64(u"sumSelectsize"_s);
         OptionKind k;
@@ -140,7 +180,7 @@ CatalogLookup::OptionKinds CatalogLookup::optionKinds(const QString &group)
 
 QStringList CatalogLookup::optionValues(const QString &group, const QString &kind)
 {
-    return m_db.column(u"select distinct CategoryC,seqc from Category where CategoryA="_s + q(group)
+    return column(u"select distinct CategoryC,seqc from Category where CategoryA="_s + q(group)
                        + u" and CategoryB="_s + q(kind) + u" and novisibleC=0 "_s
                        + u"and categoryc in (select categoryc from CustomerViewCategoryDetail where CustomerUID="_s
                        + n(m_user.UID) + u" and CategoryA="_s + q(group) + u" and CategoryB="_s + q(kind) + u")"_s
@@ -149,7 +189,7 @@ QStringList CatalogLookup::optionValues(const QString &group, const QString &kin
 
 QStringList CatalogLookup::optionValuesUnder(const QString &group, const QString &kind, const QString &parentValue)
 {
-    return m_db.column(u"select distinct CategoryC,seqc from Category where CategoryA="_s + q(group)
+    return column(u"select distinct CategoryC,seqc from Category where CategoryA="_s + q(group)
                        + u" and CategoryB="_s + q(kind) + u" and charindex("_s + q(parentValue)
                        + u",filter2)<>0 and novisibleC=0 "_s
                        + u"and categoryc in (select categoryc from CustomerViewCategoryDetail where CustomerUID="_s
@@ -159,21 +199,21 @@ QStringList CatalogLookup::optionValuesUnder(const QString &group, const QString
 
 QString CatalogLookup::dependentKinds(const QString &group, const QString &kind, const QString &value)
 {
-    const auto row = m_db.firstRow(u"select filter1,filter2 from category where categorya="_s + q(group)
+    const auto row = firstRow(u"select filter1,filter2 from category where categorya="_s + q(group)
                                    + u" and categoryb="_s + q(kind) + u" and categoryc="_s + q(value));
     return row ? row->text(0).trimmed() : QString();
 }
 
 QStringList CatalogLookup::colours(const QString &group, const QString &kind, const QString &value)
 {
-    return m_db.column(u"select CategoryD from category where CategoryA="_s + q(group) + u" and CategoryB="_s
+    return column(u"select CategoryD from category where CategoryA="_s + q(group) + u" and CategoryB="_s
                        + q(kind) + u" and CategoryC="_s + q(value)
                        + u" and CategoryD<>'' order by seqa,seqb,seqc,seqd"_s);
 }
 
 QStringList CatalogLookup::groupSizes(const QString &group)
 {
-    return m_db.column(u"select specname,ProductImage from CategorySpec where CategoryA="_s + q(group)
+    return column(u"select specname,ProductImage from CategorySpec where CategoryA="_s + q(group)
                        + u" and used=1 and tmpused=1 order by seq"_s);
 }
 
@@ -183,9 +223,9 @@ QStringList CatalogLookup::sizesUnderFirstValue(const QString &group, const QStr
                                     : u"select distinct Specname,seq from CategorySpec where CategoryA="_s + q(group);
     const QString condition = albumGroup ? u" and charindex("_s + q(parentValue) + u",filter1)<>0"_s
                                          : u" and charindex("_s + q(parentValue) + u",Filter1)<>0"_s;
-    QStringList out = m_db.column(head + condition + u" and used=1 and tmpused=1 order by seq"_s);
+    QStringList out = column(head + condition + u" and used=1 and tmpused=1 order by seq"_s);
     if (out.isEmpty())
-        out = m_db.column(head + u" and Filter2='' and used=1 and tmpused=1 order by seq"_s);
+        out = column(head + u" and Filter2='' and used=1 and tmpused=1 order by seq"_s);
     return out;
 }
 
@@ -194,10 +234,10 @@ QStringList CatalogLookup::sizesOfSelectingValue(const QString &group, const QSt
 {
     const QString head = u"select distinct Specname,seq from CategorySpec where CategoryA="_s + q(group)
         + u" and CategoryB="_s + q(kind) + u" and Categoryc="_s + q(value);
-    QStringList out = m_db.column(head + u" and charindex("_s + q(value)
+    QStringList out = column(head + u" and charindex("_s + q(value)
                                   + u",filter1)<>0 and used=1 and tmpused=1 order by seq"_s);
     if (out.isEmpty()) {
-        out = m_db.column(head + (albumGroup ? u" and Filter2='' and used=1 and tmpused=1 order by seq"_s
+        out = column(head + (albumGroup ? u" and Filter2='' and used=1 and tmpused=1 order by seq"_s
                                              : u" and used=1 and tmpused=1 order by seq"_s));
     }
     return out;
@@ -205,12 +245,12 @@ QStringList CatalogLookup::sizesOfSelectingValue(const QString &group, const QSt
 
 QString CatalogLookup::specNameOfCode(const QString &code)
 {
-    return m_db.firstText(u"select Specname from CategorySpec where speccode="_s + q(code));
+    return firstText(u"select Specname from CategorySpec where speccode="_s + q(code));
 }
 
 QString CatalogLookup::specCodeOfUid(int uid)
 {
-    return m_db.firstText(u"Select speccode from categoryspec where UID="_s + n(uid));
+    return firstText(u"Select speccode from categoryspec where UID="_s + n(uid));
 }
 
 int CatalogLookup::productSpecUid(const QString &group, const QString &kind, const QString &value,
@@ -218,37 +258,37 @@ int CatalogLookup::productSpecUid(const QString &group, const QString &kind, con
 {
     const QString head = u"select a.UID from CategorySpec a inner join categoryspecitem b on a.UID=b.CategoryspecUID "_s
                          u"where a.CategoryA="_s + q(group);
-    int uid = m_db.firstInt(head + u" and a.CategoryB="_s + q(kind) + u" and a.CategoryC="_s + q(value)
+    int uid = firstInt(head + u" and a.CategoryB="_s + q(kind) + u" and a.CategoryC="_s + q(value)
                                 + u" and a.specname="_s + q(size),
                             -1);
     if (uid == -1)
-        uid = m_db.firstInt(head + u" and a.specname="_s + q(size), -1);
+        uid = firstInt(head + u" and a.specname="_s + q(size), -1);
     return uid;
 }
 
 int CatalogLookup::pricingSpecUid(const QString &group, const QString &size,
                                   const std::function<QString(const QString &)> &chosenValue)
 {
-    const auto kindRow = m_db.firstRow(u"select distinct categoryb from category where CategoryA="_s + q(group)
+    const auto kindRow = firstRow(u"select distinct categoryb from category where CategoryA="_s + q(group)
                                        + u"  and selectsize=1"_s);
     if (!kindRow)
-        return m_db.firstInt(u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and specname="_s
+        return firstInt(u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and specname="_s
                                  + q(size),
                              -1);
     const QString kind = kindRow->text(0);
     const QString value = chosenValue ? chosenValue(kind) : QString();
     if (!value.isEmpty())
-        return m_db.firstInt(u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and CategoryB="_s
+        return firstInt(u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and CategoryB="_s
                                  + q(kind) + u" and CategoryC="_s + q(value) + u" and  specname="_s + q(size),
                              -1);
-    return m_db.firstInt(u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and CategoryB="_s + q(kind)
+    return firstInt(u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and CategoryB="_s + q(kind)
                              + u" and  specname="_s + q(size),
                          -1);
 }
 
 QString CatalogLookup::specCodeByName(const QString &group, const QString &sizeName)
 {
-    return m_db.firstText(u"select Speccode from CategorySpec where CategoryA="_s + q(group) + u" and specname="_s
+    return firstText(u"select Speccode from CategorySpec where CategoryA="_s + q(group) + u" and specname="_s
                           + q(sizeName));
 }
 
@@ -264,7 +304,7 @@ int CatalogLookup::specUidByParts(const QString &group, const QString &kind, con
     else
         sql = u"select UID from CategorySpec where CategoryA="_s + q(group) + u" and CategoryB="_s + q(kind)
             + u" and CategoryC="_s + q(value) + u" and  specname="_s + q(size);
-    return m_db.firstInt(sql, -1);
+    return firstInt(sql, -1);
 }
 
 QList<SpecItem> CatalogLookup::specItems(int specUid, bool albumGroup)
@@ -279,7 +319,7 @@ QList<SpecItem> CatalogLookup::specItems(int specUid, bool albumGroup)
         u"inner join Categoryspec c on a.printspecuid=c.uid "_s
         u"Where CategorySpecUID ="_s + n(specUid);
     QList<SpecItem> out;
-    for (const DbRow &row : m_db.rows(sql)) {
+    for (const DbRow &row : rows(sql)) {
         SpecItem item;
         item.SpecCode = row.text(u"Speccode"_s);
         item.PrintspecUID = row.isNull(u"PrintspecUID"_s) ? 0 : row.toInt(u"PrintspecUID"_s);
@@ -305,7 +345,7 @@ QList<CatalogLookup::FixedItem> CatalogLookup::fixedQuantityItems(int specUid)
         u"b.SizeUnit from CategorySpecitem a inner join categoryspec b on b.UID=a.PrintspecUID where a.categoryspecUID="_s
         + n(specUid) + u" and a.PrintQty<>-1"_s;
     QList<FixedItem> out;
-    for (const DbRow &row : m_db.rows(sql)) {
+    for (const DbRow &row : rows(sql)) {
         FixedItem item;
         item.PrintQty = row.toInt(u"PrintQty"_s);
         item.SizeUnit = row.isNull(u"SizeUnit"_s) ? 0 : row.toInt(u"SizeUnit"_s);
@@ -320,14 +360,14 @@ QList<CatalogLookup::FixedItem> CatalogLookup::fixedQuantityItems(int specUid)
 QString CatalogLookup::perFileSizeSelectingKind(const QString &group, const QString &value,
                                                 QList<PerFileSize> *sizes)
 {
-    QString kind = m_db.firstText(u"select top 1 CategoryB from Category where CategoryA="_s + q(group)
+    QString kind = firstText(u"select top 1 CategoryB from Category where CategoryA="_s + q(group)
                                   + u" and Selectsize=1"_s);
-    const auto rows = m_db.rows(u"getCategorySpecItemAll "_s + q(group) + u',' + q(value));
-    if (!rows.isEmpty())
-        kind = rows.first().text(u"SelectSizeCategory"_s);
+    const QList<DbRow> specRows = rows(u"getCategorySpecItemAll "_s + q(group) + u',' + q(value));
+    if (!specRows.isEmpty())
+        kind = specRows.first().text(u"SelectSizeCategory"_s);
     if (sizes) {
         sizes->clear();
-        for (const DbRow &row : rows) {
+        for (const DbRow &row : specRows) {
             PerFileSize size;
             size.name = row.text(u"specname"_s);
             size.Wsize = row.isNull(u"Wsize"_s) ? 0 : row.toDouble(u"Wsize"_s);
@@ -345,7 +385,7 @@ bool CatalogLookup::sizeHasPicture(const QString &group, const QString &selectin
         ? u"select specname,ProductImage from CategorySpec where CategoryA="_s + q(group) + u" and specname="_s + q(size)
         : u"select specname,ProductImage from CategorySpec where CategoryA="_s + q(group) + u" and categoryb="_s
             + q(selectingKind) + u" and CategoryC="_s + q(selectingValue) + u" and specname="_s + q(size);
-    const auto row = m_db.firstRow(sql);
+    const auto row = firstRow(sql);
     return row && !row->isNull(1) && row->text(1).trimmed() == u"1"_s;
 }
 
@@ -391,10 +431,10 @@ QUrl CatalogLookup::previewUrl(const QString &group, const QString &kind, const 
         sql = byE;
 
     std::optional<QString> stored;
-    if (const auto row = m_db.firstRow(sql); row && !row->text(0).trimmed().isEmpty())
+    if (const auto row = firstRow(sql); row && !row->text(0).trimmed().isEmpty())
         stored = row->text(0);
     if (!stored && sql != byE) {
-        if (const auto row = m_db.firstRow(byE); row && !row->text(0).trimmed().isEmpty())
+        if (const auto row = firstRow(byE); row && !row->text(0).trimmed().isEmpty())
             stored = row->text(0);
     }
     if (!stored)

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "catalog/CatalogTypes.h"
+#include "db/DbRow.h"
 
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class CatalogDb;
 struct UserContext;
 
 // The catalog look-ups of the order entry view: product groups, option kinds and values,
 // sizes, spec items and preview pictures, for the logged-in customer. Every value goes into
-// the SQL text as a literal. Database failures throw DbError; the view operation reports them.
+// the SQL text as a literal. Each is a catalog question, answered once per visit (CatalogDb).
+// Database failures throw DbError; the view operation reports them.
 class CatalogLookup
 {
 public:
@@ -19,6 +22,14 @@ public:
 
     CatalogDb &db() { return m_db; }
     const UserContext &user() const { return m_user; }
+
+    // Runs `lookups` (look-ups of this class and of the prices) without asking anything: the
+    // questions they ask are sent together first (CatalogDb::askTogether).
+    template<typename Lookups>
+    void askTogether(Lookups &&lookups)
+    {
+        planTogether(std::function<void()>(std::forward<Lookups>(lookups)));
+    }
 
     CompanySwitches companySwitches();
     QList<CategoryProperty> categoryProperties();
@@ -84,7 +95,14 @@ public:
                                const QString &colour, const QString &storedPath);
 
 private:
+    QList<DbRow> rows(const QString &sql);
+    std::optional<DbRow> firstRow(const QString &sql);
+    QString firstText(const QString &sql, const QString &fallback = {});
+    qint32 firstInt(const QString &sql, qint32 fallback);
+    QStringList column(const QString &sql);
     QUrl imageViewUrl(const QString &name, int paneWidth, int paneHeight) const;
+
+    void planTogether(const std::function<void()> &lookups);
 
     CatalogDb &m_db;
     const UserContext &m_user;

@@ -3,10 +3,13 @@
 #include "core/Prompter.h"
 #include "core/UserContext.h"
 #include "catalog/AmountCalculator.h"
+#include "catalog/CatalogDb.h"
 #include "catalog/CatalogLookup.h"
 #include "catalog/CatalogMath.h"
 #include "catalog/PhotoRows.h"
 #include "catalog/SelectionState.h"
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace T = CatalogText;
@@ -56,6 +59,8 @@ QSize OptionSelection::previewSize() const
 
 void OptionSelection::openGroup(int tabIndex, const CategoryProperty &group)
 {
+    // a new visit: what the lab answered before is asked again
+    m_catalog.db().newVisit();
     m_state.tabIndex = tabIndex;
     m_state.group = group;
     m_state.specItems.clear();
@@ -178,6 +183,22 @@ void OptionSelection::buildOptionGrid()
 
     m_state.rebuilding = true;
     const bool setAlbum = CatalogGroups::isSetAlbum(group);
+    m_catalog.askTogether([&] {
+        // each row as the loop below leaves it, the rows before it chosen already
+        const QList<OptionRow> built = rows;
+        for (int i = 0; i < rows.size(); ++i) {
+            OptionRow &row = rows[i];
+            if (row.Label == T::Pages) {
+                row.Value = setAlbum && !row.Values.isEmpty() ? row.Values.first() : QString();
+                continue;
+            }
+            if (row.Values.isEmpty() || (row.Label == T::Size && row.Values.size() != 1))
+                continue;
+            row.Value = row.Values.first();
+            planChange(i, row.Value);
+        }
+        rows = built;
+    });
     for (int i = 0; i < rows.size(); ++i) {
         OptionRow &row = rows[i];
         if (row.Label == T::Pages) {
@@ -208,6 +229,15 @@ void OptionSelection::fillValueLists()
 {
     const QString group = m_state.group.CategoryA;
     const bool setAlbum = CatalogGroups::isSetAlbum(group);
+    m_catalog.askTogether([&] {
+        for (const OptionRow &row : std::as_const(m_state.rows)) {
+            if (row.Label == T::Size)
+                m_catalog.groupSizes(group);
+            else
+                m_catalog.optionValues(group, row.Label);
+        }
+        m_amounts.planGroup();
+    });
     for (OptionRow &row : m_state.rows) {
         if (row.Label == T::Size) {
             QStringList sizes = m_catalog.groupSizes(group);
@@ -268,6 +298,12 @@ void OptionSelection::loadDependentRows(const QString &label, const QString &val
     const QString dependents = m_catalog.dependentKinds(group, label, value);
     if (dependents.isEmpty())
         return;
+    m_catalog.askTogether([&] {
+        for (const QString &name : dependents.split(u'|')) {
+            if (!name.trimmed().isEmpty() && m_state.find(name.trimmed()) >= 0)
+                m_catalog.optionValuesUnder(group, name.trimmed(), value);
+        }
+    });
     for (QString name : dependents.split(u'|')) {
         name = name.trimmed();
         const int j = m_state.find(name);
@@ -285,40 +321,80 @@ void OptionSelection::loadDependentRows(const QString &label, const QString &val
     }
 }
 
-void OptionSelection::showRowPreview(int i)
+std::optional<OptionSelection::PreviewQuestion> OptionSelection::previewQuestion(int i)
 {
-    if (!hooks.showPreview || i < 0 || i >= m_state.rows.size())
-        return;
-    const QString group = m_state.group.CategoryA;
+    if (i < 0 || i >= m_state.rows.size())
+        return std::nullopt;
     const OptionRow &row = m_state.rows[i];
-    QString flag = row.ImageFlag;
+    PreviewQuestion q;
+    q.flag = row.ImageFlag;
     if (row.Label == T::Size && !row.Value.isEmpty()) {
+        const QString group = m_state.group.CategoryA;
         const int k = m_state.groupSelectsSize ? m_state.find(m_state.sizeSelectingKind) : -1;
         const bool own = k >= 0
             ? m_catalog.sizeHasPicture(group, m_state.sizeSelectingKind, m_state.rows[k].Value, row.Value)
             : m_catalog.sizeHasPicture(group, QString(), QString(), row.Value);
         if (own)
-            flag = u"E"_s;
+            q.flag = u"E"_s;
     }
-    if (flag.isEmpty() || flag == u"0"_s)
-        return;
-    QString kind, value, colour;
-    if (flag == u"D"_s) {
+    if (q.flag.isEmpty() || q.flag == u"0"_s)
+        return std::nullopt;
+    if (q.flag == u"D"_s) {
         if (i == 0)
-            return;
-        kind = m_state.rows[i - 1].Label;
-        value = m_state.rows[i - 1].Value;
-        colour = row.Value == T::NoneShort || row.Value == T::None ? QString() : row.Value;
-    } else if (flag == u"E"_s) {
-        kind = m_state.rows[0].Label;
-        value = m_state.rows[0].Value;
-        colour = m_state.valueOf(T::Size);
+            return std::nullopt;
+        q.kind = m_state.rows[i - 1].Label;
+        q.value = m_state.rows[i - 1].Value;
+        q.colour = row.Value == T::NoneShort || row.Value == T::None ? QString() : row.Value;
+    } else if (q.flag == u"E"_s) {
+        q.kind = m_state.rows[0].Label;
+        q.value = m_state.rows[0].Value;
+        q.colour = m_state.valueOf(T::Size);
     } else {
-        kind = row.Label;
-        value = row.Value;
+        q.kind = row.Label;
+        q.value = row.Value;
     }
+    return q;
+}
+
+QUrl OptionSelection::previewUrlOf(const PreviewQuestion &q)
+{
     const QSize pane = previewSize();
-    hooks.showPreview(m_catalog.previewUrl(group, kind, value, colour, flag, pane.width(), pane.height()));
+    return m_catalog.previewUrl(m_state.group.CategoryA, q.kind, q.value, q.colour, q.flag, pane.width(),
+                                pane.height());
+}
+
+void OptionSelection::showRowPreview(int i)
+{
+    if (!hooks.showPreview)
+        return;
+    if (const auto q = previewQuestion(i))
+        hooks.showPreview(previewUrlOf(*q));
+}
+
+void OptionSelection::planChange(int i, const QString &value)
+{
+    // the questions onOptionChanged asks whatever their answers; `value` as if chosen
+    const QString group = m_state.group.CategoryA;
+    OptionRow &row = m_state.rows[i];
+    const QString label = row.Label;
+    const QString was = std::exchange(row.Value, value);
+    if (hooks.showPreview) {
+        if (const auto q = previewQuestion(i))
+            previewUrlOf(*q);
+    }
+    if (row.SelectColor == 1 && m_state.find(T::Colour) >= 0)
+        m_catalog.colours(group, label, value);
+    if (m_state.group.isPerFile() && row.SelectSize == 1)
+        m_catalog.perFileSizeSelectingKind(group, value);
+    const bool album = m_state.group.isAlbum();
+    if (row.SelectSize == 1)
+        m_catalog.sizesOfSelectingValue(group, label, value, album);
+    else if (i == 0)
+        m_catalog.sizesUnderFirstValue(group, value, album);
+    m_catalog.dependentKinds(group, label, value);
+    if (!m_state.rebuilding)
+        m_amounts.planPricing();
+    row.Value = was;
 }
 
 QString OptionSelection::specText(int specUid)
@@ -362,6 +438,13 @@ void OptionSelection::fixAlbumSpec(int i)
         m_state.needsFiles = false;
     } else {
         m_state.categorySpecUid = m_catalog.productSpecUid(group, kind, value, size);
+        if (m_state.categorySpecUid != -1) {
+            m_catalog.askTogether([&] {
+                m_catalog.specItems(m_state.categorySpecUid, true);
+                if (m_state.find(T::Size) >= 0)
+                    m_catalog.specCodeOfUid(m_state.categorySpecUid);
+            });
+        }
         const QString text = specText(m_state.categorySpecUid);
         m_state.fileHint = setAlbum ? text + CrLf + u"스냅,원판폴더를 드래그 하세요."_s + CrLf
                 + u"폴더형식을 [_스냅(원판)_권수_]로 구성하면 자동으로 인식 합니다."_s + CrLf
@@ -449,6 +532,7 @@ void OptionSelection::onOptionChanged(int i)
             return;
         }
     }
+    m_catalog.askTogether([&] { planChange(i, value); });
     // 2. a new first choice of a per-file group starts the later choices over
     if (perFile && i == 0) {
         for (int r = 4; r < m_state.rows.size(); ++r) {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class AmountCalculator;
 class CatalogLookup;
@@ -65,7 +66,17 @@ private:
     // first row would otherwise lose every choice made in it).
     void reloadSizes(const QStringList &sizes, bool perFileEntry, bool chooseOnlyEntry, const QString &keep = {});
     void loadDependentRows(const QString &label, const QString &value);
+    struct PreviewQuestion
+    {
+        QString flag, kind, value, colour;
+    };
+    // What the preview of a row shows (the size's own picture asked), nothing for no picture.
+    std::optional<PreviewQuestion> previewQuestion(int row);
+    QUrl previewUrlOf(const PreviewQuestion &question);
     void showRowPreview(int row);
+    // Asks (inside CatalogLookup::askTogether) the questions a change of `row` to `value` asks
+    // whatever their answers.
+    void planChange(int row, const QString &value);
     void fixAlbumSpec(int row);
     void fixGeneralSpec(int row);
     void price();

@@ -13,8 +13,9 @@ struct UserContext;
 
 // Prices, discounts and lead times from the lab database for the logged-in customer.
 // Between beginRun and endRun (PriceSource::Run) every distinct question, keyed by all of its
-// inputs, is sent once and its answer (a rejection included) reused; outside a run every
-// question is sent.
+// inputs, is sent once and its answer (a rejection included) reused. Answered questions are
+// catalog questions: within one visit (CatalogDb) they are asked once, runs or not. The due
+// date reads the lab's clock and is asked every time.
 class PriceLookup : public PriceSource
 {
 public:
@@ -23,6 +24,9 @@ public:
 
     OptionPrice lookupOptionPrice(const QString &group, const QString &kind, const QString &value, int specUid,
                                   const QString &albumKind, qint64 customerPrice = 0, qint64 areaPrice = 0) override;
+    void prefetchOptionPrices(const QList<OptionQuestion> &questions, const QString &dueDateGroup = {}) override;
+    void planOptionPrices(const QList<OptionQuestion> &questions) override;
+    void planGroup(const QString &group) override;
     QString getPrintUnitprice(PrintPriceQuestion &question) override;
     float lookupPrintDiscount(const QString &printType, const QString &paper) override;
     LeadTimes lookupPrintLeadTimes(const QString &printType, const QString &paper) override;
@@ -46,10 +50,24 @@ private:
     void fail(const DbError &error);
     // After a failure in this run every further question fails the same way, unasked.
     bool unanswerable();
+    // The texts lookupOptionPrice sends.
+    QString areaCustomerSql() const;
+    static QString sizeColumnSql(int specUid);
+    static QString priceTableSql(const QString &group);
+    static QString pricingKindSql(const QString &group);
+    static QString dueDateStartSql(const QString &group);
+    static QString priceRowSql(const OptionQuestion &q);
+    QString discountSql(const OptionQuestion &q) const;
+    QString leadTimesSql(const OptionQuestion &q) const;
+    // The customer's and the area's price texts; nothing when the price cannot exist.
+    std::optional<std::pair<QString, QString>> priceSqls(const OptionQuestion &q, qint64 areaUid, qint64 newUid,
+                                                         std::optional<qint64> table, std::optional<qint64> rowKey) const;
 
     CatalogLookup &m_catalog;
     const UserContext &m_user;
     int m_runDepth = 0;
     std::optional<DbError> m_runFailure;
     std::unique_ptr<Cache> m_cache;
+    quint64 m_visit = 0;
+    QHash<QString, QString> m_visitPrintPrices;   // answered print price questions of that visit
 };

@@ -21,6 +21,29 @@ public:
     virtual OptionPrice lookupOptionPrice(const QString &group, const QString &kind, const QString &value,
                                           int specUid, const QString &albumKind, qint64 customerPrice = 0,
                                           qint64 areaPrice = 0) = 0;
+    // One option price question: group, option kind, value, size spec and album kind.
+    struct OptionQuestion
+    {
+        QString group;
+        QString kind;
+        QString value;
+        int specUid = -1;
+        QString albumKind;
+    };
+    // What lookupOptionPrice will ask for each of these, asked ahead and together: fewer round
+    // trips, the same answers. Asking nothing ahead is always right. `dueDateGroup`: a due date
+    // of that group follows in the same recomputation.
+    virtual void prefetchOptionPrices(const QList<OptionQuestion> &questions, const QString &dueDateGroup = {})
+    {
+        Q_UNUSED(questions);
+        Q_UNUSED(dueDateGroup);
+    }
+    // Notes (while the catalog plans its questions, CatalogDb::askTogether) what these will ask
+    // before their size spec is known.
+    virtual void planOptionPrices(const QList<OptionQuestion> &questions) { Q_UNUSED(questions); }
+    // Notes (while the catalog plans its questions, CatalogDb::askTogether) what pricing any
+    // product of the group asks first.
+    virtual void planGroup(const QString &group) { Q_UNUSED(group); }
     // "print_coating_edit"; empty coating and edit names become "<없음>" in the question too.
     virtual QString getPrintUnitprice(PrintPriceQuestion &question) = 0;
     virtual float lookupPrintDiscount(const QString &printType, const QString &paper) = 0;

@@ -186,6 +186,7 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
         return false;
     }
     try {
+        exchanging();
         connection.open(connectionString);
         return true;
     } catch (const DbError &error) {
@@ -198,6 +199,12 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
     }
 }
 
+void DbGateway::exchanging()
+{
+    if (m_waitObserver)
+        m_waitObserver();
+}
+
 void DbGateway::closeConnection(DbConnection &connection)
 {
     connection.close();
@@ -206,6 +213,7 @@ void DbGateway::closeConnection(DbConnection &connection)
 DbRecordset DbGateway::openQuery(const QString &sql, DbConnection &connection)
 {
     requireOpen(connection, *connection.d, "openQuery");
+    exchanging();
     auto statement = connection.d->newStatement();
     const SQLRETURN rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size()));
     if (rc != SQL_NO_DATA)
@@ -217,9 +225,56 @@ DbRecordset DbGateway::openQuery(const QString &sql, DbConnection &connection)
     return DbRecordset(std::move(statement), std::move(description));
 }
 
+QList<std::optional<QList<DbRow>>> DbGateway::queryBatch(const QStringList &sqls, DbConnection &connection)
+{
+    requireOpen(connection, *connection.d, "queryBatch");
+    exchanging();
+    QList<std::optional<QList<DbRow>>> answers(sqls.size());
+    if (sqls.isEmpty())
+        return answers;
+    auto statement = connection.d->newStatement();
+    const SQLHSTMT h = statement->handle;
+    const QString batch = sqls.join(u";\r\n"_s);
+    SQLRETURN rc = SQLExecDirectW(h, odbc::wide(batch), SQLINTEGER(batch.size()));
+    // Each select gives one result, rows or a refusal, in order; a server may end the batch at
+    // a refusal. Anything else and results and selects can no longer be paired: then nothing
+    // counts as answered.
+    qsizetype next = 0;
+    bool paired = true;
+    while (rc != SQL_NO_DATA && paired) {
+        if (rc == SQL_ERROR) {
+            ++next;
+        } else if (odbc::succeeded(rc)) {
+            SQLSMALLINT columns = 0;
+            odbc::check(SQLNumResultCols(h, &columns), SQL_HANDLE_STMT, h, "SQLNumResultCols");
+            if (columns <= 0 || next >= answers.size()) {
+                paired = false;
+                break;
+            }
+            answers[next] = fetchRemainingRows(*statement, describeColumns(h, columns));
+            ++next;
+        } else {
+            paired = false;
+            break;
+        }
+        if (next > answers.size())
+            paired = false;
+        else
+            rc = SQLMoreResults(h);
+    }
+    if (!paired) {
+        for (auto &answer : answers)
+            answer.reset();
+    }
+    // freeing the statement drops whatever was left unread
+    statement->release();
+    return answers;
+}
+
 qint64 DbGateway::execute(DbConnection &connection, const QString &sql)
 {
     requireOpen(connection, *connection.d, "execute");
+    exchanging();
     auto statement = connection.d->newStatement();
     const SQLRETURN rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size()));
     SQLLEN rows = -1;
@@ -237,6 +292,7 @@ qint64 DbGateway::execute(DbConnection &connection, const QString &sql)
 DbRecordset DbGateway::callProcedure(DbCommand &command, DbConnection &connection)
 {
     requireOpen(connection, *connection.d, "callProcedure");
+    exchanging();
     CommandState &cmd = *command.d;
     if (!isSqlIdentifier(cmd.procedure))
         throw DbError(DbErrorNumber::BadArgument, u"Not a procedure name: %1"_s.arg(cmd.procedure), u"DbCommand"_s);

@@ -6,7 +6,11 @@
 #include "db/DbRecordset.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
+#include <optional>
 
 class AppSettings;
 class Prompter;
@@ -41,6 +45,11 @@ public:
     void closeConnection(DbConnection &connection);
 
     DbRecordset openQuery(const QString &sql, DbConnection &connection);
+    // Selects that do not depend on each other, sent together as one batch: one round trip.
+    // Each answer holds the rows of its select, or nothing when the server refused it or
+    // stopped the batch before it (ask those again on their own). Throws DbError only when
+    // the batch could not be sent or read at all.
+    QList<std::optional<QList<DbRow>>> queryBatch(const QStringList &sqls, DbConnection &connection);
     // Statements without rows. Returns the rows affected as the server reports them (-1 unknown).
     qint64 execute(DbConnection &connection, const QString &sql);
     // Binds the parameters in order. The result set is empty and closed when the procedure
@@ -60,6 +69,10 @@ public:
     qint32 clientBalance(BalanceKind kind, const UserContext &user);
     static QString clientBalanceSql(BalanceKind kind, const UserContext &user);
 
+    // Told before each exchange with the lab (a connection, a query, a call, a statement, a
+    // batch), on the thread that makes it: the program shows the wait cursor from it.
+    void setWaitObserver(std::function<void()> observer) { m_waitObserver = std::move(observer); }
+
     // The standard box for an unexpected database failure (nothing when already shown).
     void reportError(const DbError &error);
 
@@ -70,8 +83,11 @@ public:
     static QString sanitizeTransferName(const QString &text, bool keepDots);
 
 private:
+    void exchanging();
+
     const AppSettings &m_settings;
     Prompter &m_prompter;
     DbConnection m_main;
     DbConnection m_secondary;
+    std::function<void()> m_waitObserver;
 };

@@ -118,6 +118,23 @@ QVariant readColumn(SQLHSTMT h, SQLUSMALLINT column, DbColumns::Kind kind)
 
 } // namespace
 
+QList<DbRow> fetchRemainingRows(StatementState &statement, const std::shared_ptr<const DbColumns> &columns)
+{
+    QList<DbRow> rows;
+    const SQLHSTMT h = statement.handle;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            return rows;
+        odbc::check(rc, SQL_HANDLE_STMT, h, "SQLFetch");
+        QVariantList values;
+        values.reserve(qsizetype(columns->kinds.size()));
+        for (size_t i = 0; i < columns->kinds.size(); ++i)
+            values << readColumn(h, SQLUSMALLINT(i + 1), columns->kinds[i]);
+        rows << DbRow(columns, std::move(values));
+    }
+}
+
 DbRecordset::DbRecordset() = default;
 
 DbRecordset::DbRecordset(std::shared_ptr<StatementState> statement, std::shared_ptr<const DbColumns> columns)

@@ -3,6 +3,7 @@
 
 #include "db/DbCommand.h"
 #include "db/DbError.h"
+#include "db/DbRow.h"
 
 #include <QHash>
 #include <QString>
@@ -98,6 +99,9 @@ struct StatementState
     void finish();
     void release();
 };
+
+// The rows of the statement's current result, read to its end (the statement stays on it).
+QList<DbRow> fetchRemainingRows(StatementState &statement, const std::shared_ptr<const DbColumns> &columns);
 
 struct ConnectionState
 {

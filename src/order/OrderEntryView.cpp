@@ -447,8 +447,10 @@ bool OrderEntryView::loadCatalog()
     if (m_opened || m_loading)
         return m_opened;
     m_loading = true;
+    // the whole opening on one connection (each step would open its own)
+    CatalogDb::Session session(*m_catalogDb);
     LoadedCatalog loaded;
-    const bool ok = run([&] { loaded = CatalogLoader::load(*m_catalog, m_user.BasicTab); });
+    const bool ok = session.ok() && run([&] { loaded = CatalogLoader::load(*m_catalog, m_user.BasicTab); });
     if (!ok) {
         m_loading = false;
         return false;

@@ -63,9 +63,21 @@ TEST_F(CatalogLab, AQuestionTheLabCannotAnswerLeavesTheAmountsUnknown)
     ASSERT_EQ(state.totalAmount, 9690 + 2550);
     ASSERT_FALSE(state.amountsUnknown());
 
-    // the lab goes away: a recomputation has no prices, which is not a price of 0
+    // the lab goes away. Within this visit the prices are the ones it gave; the due date reads
+    // its clock and is unknown, so nothing can be queued on it
     const QString reachable = settings.mainConnectionString;
     settings.mainConnectionString = u"Driver={SQL Server};Server=127.0.0.1,1;Database=quillaro;UID=quillaro;PWD=x;"_s;
+    prompter.clear();
+    amounts.priceOptions();
+    EXPECT_FALSE(state.pricesUnknown);
+    EXPECT_EQ(state.totalAmount, 9690 + 2550);
+    EXPECT_TRUE(state.dueDateUnknown);
+    EXPECT_TRUE(state.amountsUnknown());
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(prompter.texts().count(u"데이터베이스 연결 실패!!!"_s), 1);
+
+    // the next visit asks again: a recomputation has no prices, which is not a price of 0
+    db.newVisit();
     prompter.clear();
     amounts.priceOptions();
     EXPECT_TRUE(state.pricesUnknown);
