@@ -503,7 +503,8 @@ int main(int argc, char **argv)
     row("warm, median of 5", warmMedian);
     row("warm, best of 5", warm.front());
     row("24 MP folder (a), warm", realFolder);
-    std::printf("  trips = the tolerance + one per distinct size question + one per distinct size name (goal well under 1 s warm)\n");
+    std::printf("  trips = the tolerance + per window of 128 photos one batch of its new size questions and one of the\n"
+                "  names they found (goal well under 1 s warm)\n");
 
     std::printf("\n(c) a %d-photo folder: the calling thread away from its event loop (1 ms probe)\n", bigCount);
     std::printf("  %-10s %9s %9s %9s %16s %14s %6s\n", "run", "total ms", "walk ms", "fill ms", "longest gap ms",

@@ -125,6 +125,14 @@ void CatalogDb::prefetch(const QStringList &sqls, const QStringList &fresh)
     }
 }
 
+std::optional<QList<DbRow>> CatalogDb::remembered(const QString &sql) const
+{
+    const auto it = m_answers.constFind(sql);
+    if (it == m_answers.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 std::optional<QList<DbRow>> CatalogDb::takeFresh(const QString &sql)
 {
     const auto it = m_fresh.constFind(sql);

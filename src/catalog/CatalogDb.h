@@ -47,6 +47,8 @@ public:
     // singly, when it is needed. `fresh` questions (the lab's clock) ride along when there
     // are catalog questions to ask: their answers serve one takeFresh() each, until dropFresh().
     void prefetch(const QStringList &sqls, const QStringList &fresh = {});
+    // The answer remembered in this visit, without asking; nothing when there is none.
+    std::optional<QList<DbRow>> remembered(const QString &sql) const;
     // The answer a prefetch brought along for `sql`, used up; nothing when none came.
     std::optional<QList<DbRow>> takeFresh(const QString &sql);
     // Forgets the fresh answers not used: a later question wants a later answer.

@@ -60,6 +60,7 @@ void PhotoListFill::begin()
     m_listedPaths.clear();
     m_albumFolders.clear();
     m_next = 0;
+    m_askedUpTo = 0;
     m_hadPrevious = false;
     m_previousFolder.clear();
 
@@ -76,9 +77,30 @@ void PhotoListFill::begin()
     }
 }
 
+void PhotoListFill::askAhead()
+{
+    // a window at a time: no slice waits long on one large batch
+    constexpr int Window = 128;
+    const int end = std::min(total(), m_next + Window);
+    if (!m_context.isSetAlbum()) {
+        const QString group = m_specItems.isEmpty() ? CatalogText::PrintGroup : m_specItems.first().CategoryA;
+        QStringList questions;
+        for (int i = m_next; i < end; ++i) {
+            const PhotoFile &f = m_photos.files.at(i);
+            // a photo whose facts are read later asks on its own
+            if (!f.fullPath.isEmpty() && f.factsRead && !f.fullPath.endsWith(u"TXT"_s, Qt::CaseInsensitive))
+                questions << SizeQuestions::autoSizeCodeSql(group, f.unit, f.pixelWidth, f.pixelHeight, f.dpi);
+        }
+        m_sizes.askAhead(questions);
+    }
+    m_askedUpTo = end;
+}
+
 bool PhotoListFill::step(int maxRecords)
 {
     for (int done = 0; done < maxRecords && m_next < total(); ++done) {
+        if (m_next >= m_askedUpTo)
+            askAhead();
         if (m_stop.load()) {
             m_totals.stopped = true;
             return true;

@@ -81,6 +81,8 @@ public:
 
 private:
     void fillRecord(int index);
+    // Sends the size questions of the photos just ahead together (a window at a time).
+    void askAhead();
     void fillAlbumFolder(const QString &folder);
 
     PhotoRows &m_photos;
@@ -90,6 +92,7 @@ private:
     const std::atomic<bool> &m_stop;
     FillTotals m_totals;
     int m_next = 0;
+    int m_askedUpTo = 0;             // the photos before it had their questions sent ahead
     QString m_previousFolder;
     bool m_hadPrevious = false;
     QSet<QString> m_listedPaths;

@@ -33,9 +33,39 @@ SizeCodeResult SizeQuestions::autoSizeCode(const QString &group, int unit, doubl
     const auto known = m_sizes.constFind(sql);
     if (known != m_sizes.cend())
         return *known;
-    const SizeCodeResult result = SizeCodeResult::parse(m_db.firstText(sql));
+    const QList<DbRow> rows = m_db.catalogRows(sql);
+    const SizeCodeResult result = SizeCodeResult::parse(rows.isEmpty() ? QString() : rows.first().text(0));
     m_sizes.insert(sql, result);
     return result;
+}
+
+namespace {
+
+QString specNameSql(const QString &code)
+{
+    return u"select Specname from CategorySpec where speccode="_s + sqlQuote(code);
+}
+
+} // namespace
+
+void SizeQuestions::askAhead(const QStringList &sizeQuestions)
+{
+    QStringList unknown;
+    for (const QString &sql : sizeQuestions) {
+        if (!m_sizes.contains(sql))
+            unknown << sql;
+    }
+    m_db.prefetch(unknown);
+    QStringList names;
+    for (const QString &sql : std::as_const(unknown)) {
+        const std::optional<QList<DbRow>> answer = m_db.remembered(sql);
+        if (!answer)
+            continue;
+        const SizeCodeResult r = SizeCodeResult::parse(answer->isEmpty() ? QString() : answer->first().text(0));
+        if (r.fits() && !m_names.contains(r.code))
+            names << specNameSql(r.code);
+    }
+    m_db.prefetch(names);
 }
 
 float SizeQuestions::sizeTolerance()
@@ -51,7 +81,8 @@ QString SizeQuestions::specName(const QString &code)
     const auto known = m_names.constFind(code);
     if (known != m_names.cend())
         return *known;
-    const QString name = m_db.firstText(u"select Specname from CategorySpec where speccode="_s + sqlQuote(code));
+    const QList<DbRow> rows = m_db.catalogRows(specNameSql(code));
+    const QString name = rows.isEmpty() ? QString() : rows.first().text(0);
     m_names.insert(code, name);
     return name;
 }

@@ -48,6 +48,10 @@ public:
 
     // The spec name of a size code (cached).
     QString specName(const QString &code);
+    // Sends these size questions (autoSizeCodeSql texts) not yet answered together, then the
+    // names of the sizes they found: two round trips for a window of photos instead of one per
+    // distinct size, with the answers autoSizeCode and specName give. Never throws.
+    void askAhead(const QStringList &sizeQuestions);
 
     // Round trips made by this object; distinct questions asked.
     quint64 roundTrips() const { return m_db.roundTrips(); }

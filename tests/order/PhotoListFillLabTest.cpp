@@ -244,6 +244,14 @@ TEST_F(FillLab, runOnTheEventLoop)
     EXPECT_GE(progressCalls, 1);
     EXPECT_EQ(describe(photos).size(), 9);
     EXPECT_EQ(run.sizeQuestionsAsked(), 4);
+    // the run sends the size questions together; the list is the one a question at a time gives
+    PhotoRows alone;
+    alone.files = collect(u"Wedding"_s);
+    SizeQuestions oneByOne(gateway);
+    PhotoListFill(alone, items, context, oneByOne, bStop).run();
+    EXPECT_EQ(describe(photos), describe(alone));
+    EXPECT_EQ(run.roundTrips(), 3u);   // tolerance, the size questions, the names found
+    EXPECT_EQ(oneByOne.roundTrips(), 7u);
     EXPECT_FALSE(gateway.mainConnection().isOpen());   // the run's session closed it
 
     // a database that cannot be reached ends the run with its message shown once
