@@ -53,10 +53,10 @@ public:
     std::optional<QList<DbRow>> takeFresh(const QString &sql);
     // Forgets the fresh answers not used: a later question wants a later answer.
     void dropFresh();
-    // Runs `lookups` without asking: every catalog question they ask gets an empty answer and
-    // is noted; then the noted ones go together (prefetch) ahead of the real look-ups, which
-    // find them answered. A question that proves not to be needed costs the lab a little work
-    // and the client nothing. Never throws.
+    // Runs `lookups` without asking: every catalog question they ask gets its remembered
+    // answer, or else an empty one and is noted; then the noted ones go together (prefetch)
+    // ahead of the real look-ups, which find them answered. A question that proves not to be
+    // needed costs the lab a little work and the client nothing. Never throws.
     void askTogether(const std::function<void()> &lookups);
     // True inside askTogether: catalog questions are noted, not asked.
     bool planning() const { return m_planned != nullptr; }

@@ -9,8 +9,6 @@
 #include "catalog/PhotoRows.h"
 #include "catalog/SelectionState.h"
 
-#include <utility>
-
 using namespace Qt::StringLiterals;
 namespace T = CatalogText;
 
@@ -30,6 +28,21 @@ QString sizeText(double value)
 {
     return CatalogMath::numberText(value);
 }
+
+// Puts a value back as it was when the scope ends: planning only pretends to choose.
+template<typename Value>
+class Restore
+{
+public:
+    explicit Restore(Value &value) : m_value(value), m_saved(value) {}
+    ~Restore() { m_value = std::move(m_saved); }
+    Restore(const Restore &) = delete;
+    Restore &operator=(const Restore &) = delete;
+
+private:
+    Value &m_value;
+    Value m_saved;
+};
 
 } // namespace
 
@@ -184,8 +197,9 @@ void OptionSelection::buildOptionGrid()
     m_state.rebuilding = true;
     const bool setAlbum = CatalogGroups::isSetAlbum(group);
     m_catalog.askTogether([&] {
-        // each row as the loop below leaves it, the rows before it chosen already
-        const QList<OptionRow> built = rows;
+        // each row as the loop below leaves it, the rows before it chosen already; then the
+        // rows as they were
+        const Restore<QList<OptionRow>> restore(rows);
         for (int i = 0; i < rows.size(); ++i) {
             OptionRow &row = rows[i];
             if (row.Label == T::Pages) {
@@ -197,7 +211,6 @@ void OptionSelection::buildOptionGrid()
             row.Value = row.Values.first();
             planChange(i, row.Value);
         }
-        rows = built;
     });
     for (int i = 0; i < rows.size(); ++i) {
         OptionRow &row = rows[i];
@@ -377,7 +390,8 @@ void OptionSelection::planChange(int i, const QString &value)
     const QString group = m_state.group.CategoryA;
     OptionRow &row = m_state.rows[i];
     const QString label = row.Label;
-    const QString was = std::exchange(row.Value, value);
+    const Restore<QString> restore(row.Value);
+    row.Value = value;
     if (hooks.showPreview) {
         if (const auto q = previewQuestion(i))
             previewUrlOf(*q);
@@ -394,7 +408,6 @@ void OptionSelection::planChange(int i, const QString &value)
     m_catalog.dependentKinds(group, label, value);
     if (!m_state.rebuilding)
         m_amounts.planPricing();
-    row.Value = was;
 }
 
 QString OptionSelection::specText(int specUid)
