@@ -171,6 +171,9 @@ public:
         return labtest::connectionString(host, port, password);
     }
 
+    // The lab folder: its database file is lab.db.
+    QString rootPath() const { return m_root.path(); }
+
     QString host;
     int port = 0;
     // More `serve` options, e.g. {"--web-port", "0"}; set before start().
