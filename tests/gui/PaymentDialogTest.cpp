@@ -128,8 +128,8 @@ class PaymentGui : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // kept payments go to a test folder, never the developer's own
-        QStandardPaths::setTestModeEnabled(true);
+        // kept payments go to this process's own data folder (see the GUI test environment)
+        ASSERT_TRUE(PendingPayments::defaultPath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
         s_webPort = labtest::unusedPort(u"127.0.0.1"_s);
         labtest::startSuiteLab(s_lab, u"2018-09-03 10:15:30"_s, {"--web-port", std::to_string(s_webPort)});
         if (!s_lab)
