@@ -504,6 +504,11 @@ TEST_F(PaymentGui, UserPaymentAndPointChargeGoThroughTheirPagesAndClose)
         EXPECT_EQ(runJs(window->page(), u"document.getElementsByName('mid')[0].value"_s).toString(), u"QLR301PAY"_s);
         EXPECT_FALSE(dialog.amountBox()->isEnabled());
         saveShot(&dialog, u"user-payment-dialog.png"_s);
+        // the user closes the window as soon as the result shows, before a poll has read it
+        QObject::connect(window.data(), &QWebEngineView::loadFinished, window.data(), [window] {
+            if (window->url().path() == u"/cart/kivo_Secureresult.asp")
+                window->close();
+        });
         payOnGateway(window, u"/cart/kivo_gateway.asp"_s, u"DIRECTBANK"_s, u"approve"_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, kPageTimeout));
         EXPECT_EQ(m_prompter.texts(), QStringList{u"결제 성공"_s});
