@@ -535,6 +535,7 @@ TEST_F(PaymentGui, UserPaymentAndPointChargeGoThroughTheirPagesAndClose)
     m_prompter.clear();
     dialog.amountBox()->setText(u"50000"_s);
     EXPECT_EQ(find<QLineEdit>(&dialog, u"pointsAfterBox"_s)->text(), PaymentRules::amountText(before + 52500));
+    saveShot(&dialog, u"point-charge-dialog.png"_s);
     const QPointer<BrowserWindow> window = startOnline(&dialog, dialog.onlinePayment(), u"payButton"_s);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->url().path(), u"/cart/pelm_user_payment.html"_s);
