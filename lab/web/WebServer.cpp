@@ -14,7 +14,7 @@ namespace {
 
 // New page sets (payment pages, post code search, partner services) go here.
 using PageSet = void (*)(WebRouter &, WebSite &);
-const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages};
+const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages, addPartnerPages};
 
 // Bounds how long stop() waits for an idle kept-alive connection.
 constexpr time_t kKeepAliveSeconds = 1;
@@ -81,6 +81,8 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
         return false;
     }
     d->port = bound;
+    publishCarrierPages(*d->site, "http://" + host + ":" + std::to_string(bound));
+    prepareDemoThumbnails(*d->site);
     d->thread = std::thread([&server] { server.listen_after_bind(); });
     return true;
 }
