@@ -24,6 +24,7 @@
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
+#include "tracking/StatusView.h"
 #include "ui/WindowHelpers.h"
 
 #include <QAction>
@@ -507,6 +508,8 @@ QWidget *MainWindow::createChildView(const QString &key, const QString &caption,
 {
     if (key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (key == u"frmStatusView")
+        return new StatusView(m_context);
     return new PlaceholderView(caption, ViewIcons::icon(icon));
 }
 
