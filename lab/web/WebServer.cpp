@@ -5,7 +5,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace lab {
@@ -83,7 +86,15 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
     d->port = bound;
     publishCarrierPages(*d->site, "http://" + host + ":" + std::to_string(bound));
     prepareDemoThumbnails(*d->site);
-    d->thread = std::thread([&server] { server.listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    d->thread = std::thread([&server, ended] {
+        server.listen_after_bind();
+        *ended = true;
+    });
+    // stop() only ends a server that has entered its accept loop; one stopped before would
+    // accept for ever
+    while (!server.is_running() && !*ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
