@@ -167,6 +167,7 @@ TEST_F(StatusViewTest, FollowsTheCustomersOrders)
     EXPECT_TRUE(QTest::qWaitFor([&] { return tracking->browser()->url().toString() == page; }, 30000));
     EXPECT_EQ(panel->deliveryNumber(), u"612345680011"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tracking->windowTitle().contains(u"배송조회"_s); }, 30000));
+    tracking->grab().save(shots + u"/status-tracking.png"_s);
 
     // a cancellable order: asked, cancelled, its points restored, and the list searched again
     const int album = rowOf(*view, u"윤아름 만삭"_s);
