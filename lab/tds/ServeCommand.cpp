@@ -1,5 +1,6 @@
 // quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
 #include "engine/Engine.h"
+#include "ftp/FtpServer.h"
 #include "tds/BrowserServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
@@ -18,18 +19,19 @@ namespace {
 constexpr uint16_t kDefaultDbPort = 10433;
 constexpr const char *kDefaultDbPassword = "quillaro-db";   // the demo lab's; override by option or environment
 constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
+// The FTP account's password has no built-in value: the installation (the demo, a test) chooses it.
+constexpr const char *kFtpPasswordVariable = "QUILLARO_LAB_FTP_PASSWORD";
 
-// The partner production services' databases on the same server, each with its own account
-// (the demo lab's passwords; override by option or environment).
+// The partner production services' databases on the same server, each with its own account.
+// Their passwords have no built-in value either: the installation chooses them.
 struct PartnerDatabase {
     const char *name;
     const char *option;
     const char *variable;
-    const char *defaultPassword;
 };
 constexpr PartnerDatabase kPartners[] = {
-    {"Zentra", "--zentra-password", "QUILLARO_LAB_ZENTRA_PASSWORD", "zentra-db1"},
-    {"Corvel", "--corvel-password", "QUILLARO_LAB_CORVEL_PASSWORD", "corvel-db1"},
+    {"Zentra", "--zentra-password", "QUILLARO_LAB_ZENTRA_PASSWORD"},
+    {"Corvel", "--corvel-password", "QUILLARO_LAB_CORVEL_PASSWORD"},
 };
 // Service B's connection string names no port: its database is the named instance "ZENTRA",
 // which the SQL Server Browser stand-in resolves to the database port.
@@ -40,7 +42,8 @@ struct ServeOptions {
     std::string host = "127.0.0.1";
     uint16_t dbPort = kDefaultDbPort;
     std::string dbPassword;
-    std::string partnerPasswords[2];
+    std::string ftpPassword;
+    std::string partnerPasswords[2];   // empty: that partner's database is not offered
     uint16_t browserPort = lab::BrowserServer::kDefaultPort;
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
@@ -51,11 +54,14 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S]\n"
-                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P] [--ftp-port P]\n"
+                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
+                 "                          [--ftp-port P [--ftp-password S]]\n"
                  "                          [--zentra-password S] [--corvel-password S] [--browser-port P]\n"
-                 "The database password may also come from %s, the partners' from %s and %s.\n"
-                 "--browser-port 0 leaves the SQL Server Browser (UDP, default 1434) off.\n",
-                 kPasswordVariable, kPartners[0].variable, kPartners[1].variable);
+                 "The database password may also come from %s, the FTP password (required\n"
+                 "with --ftp-port) from %s, the partner databases' passwords from %s and %s\n"
+                 "(a partner database without one is not offered). --browser-port 0 leaves the\n"
+                 "SQL Server Browser (UDP, default 1434) off.\n",
+                 kPasswordVariable, kFtpPasswordVariable, kPartners[0].variable, kPartners[1].variable);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -83,6 +89,7 @@ bool isTimestamp(const std::string &s)
 bool parseOptions(int argc, char **argv, ServeOptions *o)
 {
     std::optional<std::string> password;
+    std::optional<std::string> ftpPassword;
     std::optional<std::string> partnerPasswords[2];
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -118,6 +125,10 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             if (!take())
                 return false;
             password = value;
+        } else if (arg == "--ftp-password") {
+            if (!take())
+                return false;
+            ftpPassword = value;
         } else if (arg == kPartners[0].option || arg == kPartners[1].option) {
             if (!take())
                 return false;
@@ -170,8 +181,15 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             o->partnerPasswords[i] = *partnerPasswords[i];
         else if (const char *env = std::getenv(kPartners[i].variable); env && *env)
             o->partnerPasswords[i] = env;
-        else
-            o->partnerPasswords[i] = kPartners[i].defaultPassword;
+    }
+    if (ftpPassword)
+        o->ftpPassword = *ftpPassword;
+    else if (const char *env = std::getenv(kFtpPasswordVariable))
+        o->ftpPassword = env;
+    if (o->ftpPort && o->ftpPassword.empty()) {
+        std::fprintf(stderr, "quillaro-lab: --ftp-port needs the FTP password (--ftp-password or %s)\n",
+                     kFtpPasswordVariable);
+        return false;
     }
     return true;
 }
@@ -221,8 +239,13 @@ int runServeCommand(int argc, char **argv)
     }
 
     lab::TdsServer database;
-    for (int i = 0; i < 2; ++i)
-        database.addDatabase(kPartners[i].name, kPartners[i].name, options.partnerPasswords[i], *partnerEngines[i]);
+    for (int i = 0; i < 2; ++i) {
+        if (!options.partnerPasswords[i].empty())
+            database.addDatabase(kPartners[i].name, kPartners[i].name, options.partnerPasswords[i], *partnerEngines[i]);
+        else
+            std::printf("quillaro-lab: no password for the %s database (%s or %s): it is not offered\n",
+                        kPartners[i].name, kPartners[i].option, kPartners[i].variable);
+    }
     if (!database.start(options.host, options.dbPort, *engine, options.dbPassword, &error)) {
         std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
         return 1;
@@ -253,9 +276,23 @@ int runServeCommand(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    lab::FtpServer ftp;
+    if (options.ftpPort) {
+        const std::string ftpRoot = (std::filesystem::path(options.root) / "ftp").string();
+        if (!ftp.start(options.host, *options.ftpPort, ftpRoot, options.ftpPassword, &error)) {
+            std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
+            web.stop();
+            database.stop();
+            return 1;
+        }
+        std::printf("quillaro-lab: ftp on %s:%d\n", options.host.c_str(), ftp.port());
+        std::fflush(stdout);
+    }
+
     int signal = 0;
     while (sigwait(&stopSignals, &signal) != 0) {
     }
+    ftp.stop();
     web.stop();
     browser.stop();
     database.stop();

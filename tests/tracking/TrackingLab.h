@@ -46,7 +46,9 @@ struct TrackingLab
         ensureCoreApplication();
         const QString probeHost = randomLoopbackHost();
         webPort = unusedPort(probeHost);
-        startSuiteLab(lab, now, {"--web-port", std::to_string(webPort), "--db-port", "10433"});
+        startSuiteLab(lab, now,
+                      {"--web-port", std::to_string(webPort), "--db-port", "10433", "--zentra-password", ZentraPassword,
+                       "--corvel-password", CorvelPassword});
         if (!lab)
             return;
         // the web pages come up right after the database
