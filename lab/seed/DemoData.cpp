@@ -1173,7 +1173,8 @@ void seedOrders(sqlite3 *db, const std::string &today, const CatalogIds &ids, co
                      opt("출력방식", "은염 러스터", 0, 0), opt("권수", "1권", 0, 0)},
            .files = albumFiles("rode_의뢰", 5, "은염", false, "RD10P"), .steps = 2});
 
-    // studio1's orders on their way: one of each state the order status view tells apart.
+    // studio1's orders on their way: one of each state the order status view tells apart. They
+    // are not paid yet, so the points and payments of the ledgers stay as they were.
     // Lab-made, on its way to the customer.
     w.add({.customer = 7, .date = day(-3), .time = "10:40:00", .kind = "앨범",
            .item = "하드커버/8x8/20페이지/은염 러스터/코팅없음/좌시작/1권", .userMemo = "이서아 백일앨범",
@@ -1181,43 +1182,43 @@ void seedOrders(sqlite3 *db, const std::string &today, const CatalogIds &ids, co
                      opt("페이지", "20페이지", 17000, 20000), opt("출력방식", "은염 러스터", 10200, 12000),
                      opt("코팅", "코팅없음", 0, 0), opt("시작방향", "좌시작", 0, 0), opt("권수", "1권", 0, 0)},
            .files = albumFiles("백일앨범", 10, "은염", true, "AP08"), .deliveryCompany = 1,
-           .deliveryNo = "612345680011", .bPrint = 1, .acptType = 1, .steps = 6, .pay = Pay::Settlement});
+           .deliveryNo = "612345680011", .bPrint = 1, .acptType = 1, .steps = 6});
     // Service B: not forwarded yet (cancellable), forwarded and still waiting at the partner,
     // and shipped by the partner.
     w.add({.customer = 7, .date = day(-1), .time = "11:30:00", .kind = "출력", .item = "4x6=24",
            .userMemo = "지안 입학사진", .lines = {print("0406", 24, 255, 300)},
-           .files = prints("SCHOOL", 2, 12, "0406", "4x6"), .steps = 1, .pay = Pay::Settlement,
-           .payMethod = "CARD", .posts = {{130, std::nullopt, std::nullopt}}});
+           .files = prints("SCHOOL", 2, 12, "0406", "4x6"), .steps = 1,
+           .posts = {{130, std::nullopt, std::nullopt}}});
     w.add({.customer = 7, .date = day(-2), .time = "15:20:00", .kind = "출력", .item = "5x7=12",
            .userMemo = "서윤 백일 인화", .lines = {print("0507", 12, 510, 600)},
-           .files = prints("BAEK", 2, 6, "0507", "5x7"), .steps = 2, .pay = Pay::Settlement, .payMethod = "CARD",
+           .files = prints("BAEK", 2, 6, "0507", "5x7"), .steps = 2,
            .posts = {{130, 0, 88150}}});
     w.add({.customer = 7, .date = day(-6), .time = "09:10:00", .kind = "출력", .item = "4x6=40",
            .userMemo = "민호네 가족 인화", .lines = {print("0406", 40, 255, 300)},
            .files = prints("FAM", 4, 10, "0406", "4x6"), .deliveryCompany = 2, .deliveryNo = "6891234580017",
-           .bPrint1 = 1, .steps = 6, .pay = Pay::Settlement, .payMethod = "CARD", .posts = {{130, 5, 88170}}});
+           .bPrint1 = 1, .steps = 6, .posts = {{130, 5, 88170}}});
     // Service A: forwarded and still waiting at the partner.
     w.add({.customer = 7, .date = day(-2), .time = "16:45:00", .kind = "잉크젯출력앨범",
            .item = "소프트커버/8x10/20페이지/잉크젯 매트/좌시작/1권", .userMemo = "하린 돌앨범",
            .lines = {opt("커버", "소프트커버", 6800, 8000), opt("사이즈", "8x10", 0, 0, "IS80"),
                      opt("페이지", "20페이지", 11900, 14000), opt("출력방식", "잉크젯 매트", 8500, 10000),
                      opt("시작방향", "좌시작", 0, 0), opt("권수", "1권", 0, 0)},
-           .files = albumFiles("돌앨범", 10, "잉크젯", true, "IP80"), .steps = 2, .pay = Pay::Settlement,
-           .payMethod = "CARD", .posts = {{131, 0, 7001260}}});
+           .files = albumFiles("돌앨범", 10, "잉크젯", true, "IP80"), .steps = 2,
+           .posts = {{131, 0, 7001260}}});
     // Brisco: order received (cancellable), files received (Brisco refuses the cancel), packing
     // and on its way.
     w.add({.customer = 7, .date = day(-1), .time = "14:10:00", .kind = "출력", .item = "랑데뷰 210g/4x6=30",
            .userMemo = "도하 돌스냅", .lines = {print("0406", 30, 340, 400)},
-           .files = prints("DOL", 3, 10, "0406", "4x6", "인디고", "LFX"), .steps = 1, .pay = Pay::Settlement,
-           .payMethod = "CARD", .posts = {{132, std::nullopt, 560200, "A0"}}});
+           .files = prints("DOL", 3, 10, "0406", "4x6", "인디고", "LFX"), .steps = 1,
+           .posts = {{132, std::nullopt, 560200, "A0"}}});
     w.add({.customer = 7, .date = day(-1), .time = "15:40:00", .kind = "출력", .item = "랑데뷰 210g/5x7=10",
            .userMemo = "유나 프로필", .lines = {print("0507", 10, 680, 800)},
-           .files = prints("YUNA", 2, 5, "0507", "5x7", "인디고", "LFX"), .steps = 1, .pay = Pay::Settlement,
-           .payMethod = "CARD", .posts = {{132, std::nullopt, 560210, "A7"}}});
+           .files = prints("YUNA", 2, 5, "0507", "5x7", "인디고", "LFX"), .steps = 1,
+           .posts = {{132, std::nullopt, 560210, "A7"}}});
     w.add({.customer = 7, .date = day(-4), .time = "13:25:00", .kind = "출력", .item = "랑데뷰 210g/4x6=20",
            .userMemo = "시우 졸업사진", .lines = {print("0406", 20, 340, 400)},
            .files = prints("GRADU", 2, 10, "0406", "4x6", "인디고", "LFX"), .deliveryCompany = 3,
-           .deliveryNo = "38012345699", .bPrint1 = 1, .steps = 5, .pay = Pay::Settlement, .payMethod = "CARD",
+           .deliveryNo = "38012345699", .bPrint1 = 1, .steps = 5,
            .posts = {{132, std::nullopt, 560190, "A5"}}});
 }
 
