@@ -27,6 +27,7 @@
 #include "payment/PendingPayments.h"
 #include "payment/PointChargeDialog.h"
 #include "payment/UserPaymentDialog.h"
+#include "tracking/StatusView.h"
 #include "ui/WindowHelpers.h"
 #include "ledger/PointLedgerView.h"
 #include "ledger/ReportPreviewWindow.h"
@@ -517,6 +518,8 @@ QWidget *MainWindow::createChildView(const QString &key, const QString &caption,
 {
     if (key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (key == u"frmStatusView")
+        return new StatusView(m_context);
     if (key == u"frmTransactionView")
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (key == u"frmPointView")

@@ -416,7 +416,8 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         QString meName;  // of a dialog opened through LoadForm_Select; empty for the others
     } cases[] = {
         {u"menu"_s, u"주문[&O]"_s, u"주문접수"_s, true, {}},
-        {u"menu"_s, u"작업및 배송 상황[&S]"_s, u"주문진행상태"_s, true, {}},
+        // the status view replaces its caption with its own
+        {u"menu"_s, u"작업및 배송 상황[&S]"_s, u"작업및 배송상태"_s, true, {}},
         {u"menu"_s, u"거래내역[&L]"_s, u"거래내역 조회"_s, true, {}},
         {u"menu"_s, u"포인트내역[&P]"_s, u"포인트거래내역 조회"_s, true, {}},
         {u"menu"_s, u"날짜별집계(명세서)[&D]"_s, u"날짜별집계(명세서)"_s, false, u"frmRptDayList"_s},
@@ -431,7 +432,7 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         {u"menu"_s, u"비밀번호 변경[&P]"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
         {u"menu"_s, u"&About"_s, u"About KIVO"_s, false, {}},
         {u"button"_s, u"주문접수"_s, u"주문접수"_s, true, {}},
-        {u"button"_s, u"작업및배송"_s, u"주문진행상태"_s, true, {}},
+        {u"button"_s, u"작업및배송"_s, u"작업및 배송상태"_s, true, {}},
         {u"button"_s, u"거래내역"_s, u"거래내역 조회"_s, true, {}},
         {u"button"_s, u"포인트내역"_s, u"포인트거래내역 조회"_s, true, {}},
         {u"출력"_s, u"날짜별집계(명세서)"_s, u"날짜별집계(명세서)"_s, false, u"frmRptDayList"_s},
@@ -446,7 +447,7 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
     };
     // meIcon by caption, for the views LoadForm_Select opens
     const QMap<QString, int> icons = {
-        {u"주문접수"_s, 1}, {u"주문진행상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
+        {u"주문접수"_s, 1}, {u"작업및 배송상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
         {u"날짜별집계(명세서)"_s, 5}, {u"규격별집계(업체합계)"_s, 5}, {u"포맷 다운로드"_s, 6}, {u"공지사항"_s, 8},
         {u"업체정보"_s, 9}, {u"비밀번호 변경"_s, 10}, {u"환경설정"_s, 12},
     };
