@@ -518,8 +518,13 @@ QWidget *MainWindow::createChildView(const QString &key, const QString &caption,
 {
     if (key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
-    if (key == u"frmStatusView")
-        return new StatusView(m_context);
+    if (key == u"frmStatusView") {
+        auto *status = new StatusView(m_context);
+        status->setWorksheetHandler([this](const StatusView::WorksheetRequest &request) {
+            printWorksheets(request);
+        });
+        return status;
+    }
     if (key == u"frmTransactionView")
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (key == u"frmPointView")
@@ -621,6 +626,25 @@ bool MainWindow::PrintarWorksheetA4(qint64 AUID, const QString &curFolder)
 {
     WorkOrderSheet::Printer printer(m_context.db, m_context.user, m_context.prompter);
     return printer.printSheet(AUID, curFolder);
+}
+
+void MainWindow::printWorksheets(const StatusView::WorksheetRequest &request)
+{
+    const QList<qint64> selected(request.selected.cbegin(), request.selected.cend());
+    const std::optional<qint64> lastClicked =
+        request.lastClicked > 0 ? std::optional<qint64>(request.lastClicked) : std::nullopt;
+    WorkOrderSheet::CommandHooks hooks;
+    hooks.isCancelled = [this](qint64 auid) { return WorkOrderSheet::isCancelled(m_context.db, auid); };
+    hooks.fetchThumbnails = [fetch = request.thumbnailFolder](qint64 auid) {
+        return fetch ? fetch(qint32(auid)) : QString();
+    };
+    try {
+        const QList<WorkOrderSheet::Job> jobs = WorkOrderSheet::planCommand(selected, lastClicked, hooks);
+        WorkOrderSheet::Printer printer(m_context.db, m_context.user, m_context.prompter);
+        printer.print(jobs);
+    } catch (const DbError &error) {
+        m_context.db.reportError(error);
+    }
 }
 
 // ---- pop-up notices ----------------------------------------------------------------------------

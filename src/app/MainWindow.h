@@ -3,6 +3,8 @@
 #include "ledger/RptDayListDialog.h"
 
 #include <QList>
+#include "tracking/StatusView.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -37,6 +39,8 @@ public:
     void UnloadChilds();
     // Prints the work order sheet of one order without a preview. False when nothing was printed.
     bool PrintarWorksheetA4(qint64 AUID, const QString &curFolder);
+    // The "작업지시서" command of the status view: plans the sheets and prints them.
+    void printWorksheets(const StatusView::WorksheetRequest &request);
 
     // "로그아웃": after a confirmation the child windows close and the login runs again.
     void logout();

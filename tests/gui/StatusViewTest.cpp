@@ -226,12 +226,19 @@ TEST_F(StatusViewTest, KeepsColumnWidthsAndExports)
     // "엑셀저장" through the save dialog
     const QString file = temp.filePath(u"작업및배송.xlsx"_s);
     QString confirmation;
+    QStringList chosen;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && dialog->isVisible()) {
+            // only a shown dialog takes the file; an earlier turn would save the proposed name
+            // the dialog settles its name asynchronously: accept on the turn it holds ours
+            if (QFileInfo(dialog->directory().absolutePath()) != QFileInfo(temp.path()))
+                dialog->setDirectory(temp.path());
+            dialog->selectFile(QFileInfo(file).fileName());
+            chosen = dialog->selectedFiles();
+            if (QFileInfo(chosen.value(0)) == QFileInfo(file))
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             confirmation = box->text();
             box->accept();
@@ -241,7 +248,7 @@ TEST_F(StatusViewTest, KeepsColumnWidthsAndExports)
     view->findChild<QAbstractButton *>(u"cmdExcel"_s)->click();
     driver.stop();
     EXPECT_EQ(confirmation, u"저장되었습니다."_s);
-    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_GT(QFileInfo(file).size(), 0) << chosen.join(u'|').toStdString();
 
     // the work order sheet command hands the selection over
     StatusView::WorksheetRequest request;
