@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/RptDayListDialog.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -67,6 +69,8 @@ private:
     void openChildWindow(const QString &key, const QString &caption, int icon);
     QWidget *createChildView(const QString &key, const QString &caption, int icon);
     void runModalView(const QString &key);
+    // A report handed over by the report dialog, in a maximized child window of its own.
+    void openReportPreview(RptDayListDialog::Preview preview, const QIcon &icon);
 
     AppContext &m_context;
     QString m_commandLine;

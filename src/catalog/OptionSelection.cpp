@@ -61,13 +61,15 @@ void OptionSelection::openGroup(int tabIndex, const CategoryProperty &group)
     m_state.specItems.clear();
     m_state.categorySpecUid = -1;
     m_state.perFileMode = false;
+    m_state.perFileSizes.clear();
     m_state.summary.clear();
     m_state.totalAmount = 0;
     m_state.totalShown = false;
 
     buildOptionGrid();
     if (group.isPerFile())
-        m_state.sizeSelectingKind = m_catalog.perFileSizeSelectingKind(group.CategoryA, QString());
+        m_state.sizeSelectingKind =
+            m_catalog.perFileSizeSelectingKind(group.CategoryA, QString(), &m_state.perFileSizes);
     m_amounts.setDueDate(0, 0);
     if (m_amounts.changed)
         m_amounts.changed();
@@ -478,7 +480,7 @@ void OptionSelection::onOptionChanged(int i)
     }
     // 6. the size-selecting kind of a per-file group follows the value
     if (perFile && m_state.rows[i].SelectSize == 1)
-        m_state.sizeSelectingKind = m_catalog.perFileSizeSelectingKind(group, value);
+        m_state.sizeSelectingKind = m_catalog.perFileSizeSelectingKind(group, value, &m_state.perFileSizes);
 
     if (m_state.group.isAlbum()) {
         if (m_state.rows[i].SelectSize == 1)

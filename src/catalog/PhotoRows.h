@@ -122,15 +122,28 @@ class PhotoRows
 public:
     enum class Layout { Print = 0, Transmission = 1, General = 2, Album = 3 };
 
+    // "Blank": the empty state with its drawing; "Exists": filled by intake (it may still have
+    // no rows, e.g. while a search runs or after a cancelled one).
+    enum class Tag { Blank, Exists };
+
     Layout layout = Layout::General;
+    Tag tag = Tag::Blank;
     QList<PhotoRow> rows;           // print and general layouts
     QList<AlbumRow> albumRows;      // album layout
     QList<PhotoFile> files;         // the collected photos
+
+    // What the last fill found: the size tolerance T (inches) it read, and its counts of CMYK
+    // photos, progressive photos and photos whose print size is the free size.
+    float tolerance = 0;
+    int cmykCount = 0;
+    int progressiveCount = 0;
+    int freeSizeCount = 0;
 
     // The empty state: no photo is selected.
     bool isBlank() const { return rows.isEmpty() && albumRows.isEmpty(); }
     void clear()
     {
+        tag = Tag::Blank;
         rows.clear();
         albumRows.clear();
         files.clear();

@@ -11,6 +11,7 @@ struct SelectionState
     QList<OptionRow> rows;                // row 1 of the grid is rows[0]
 
     QString sizeSelectingKind;            // SizeSelectingKind
+    QList<PerFileSize> perFileSizes;      // the sizes a per-file group matches photos to
     bool groupSelectsSize = false;        // GroupSelectsSize
     int categorySpecUid = -1;             // CategorySpecUid
     QList<SpecItem> specItems;

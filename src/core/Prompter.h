@@ -14,4 +14,8 @@ public:
     virtual void error(const QString &title, const QString &text) = 0;
     virtual bool yesNo(const QString &title, const QString &text) = 0;
     virtual bool okCancel(const QString &title, const QString &text) = 0;
+    // A plain message: OK and no icon.
+    virtual void message(const QString &title, const QString &text) { information(title, text); }
+    // A Yes/No question shown with the warning icon.
+    virtual bool warningYesNo(const QString &title, const QString &text) { return yesNo(title, text); }
 };

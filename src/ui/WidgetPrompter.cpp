@@ -36,3 +36,16 @@ bool WidgetPrompter::okCancel(const QString &title, const QString &text)
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
         == QMessageBox::Ok;
 }
+
+void WidgetPrompter::message(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, titleOr(title), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+bool WidgetPrompter::warningYesNo(const QString &title, const QString &text)
+{
+    return QMessageBox::warning(QApplication::activeWindow(), titleOr(title), text,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}

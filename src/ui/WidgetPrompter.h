@@ -11,4 +11,6 @@ public:
     void error(const QString &title, const QString &text) override;
     bool yesNo(const QString &title, const QString &text) override;
     bool okCancel(const QString &title, const QString &text) override;
+    void message(const QString &title, const QString &text) override;
+    bool warningYesNo(const QString &title, const QString &text) override;
 };

@@ -490,7 +490,11 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
             EXPECT_EQ(active->widget()->property("meIcon").toInt(), icons.value(c.caption));
         } else {
             EXPECT_TRUE(modal.done());
-            EXPECT_EQ(title, c.caption);
+            // the report dialog names itself after its report type
+            if (c.meName == u"frmRptDayList")
+                EXPECT_EQ(title, c.caption == u"날짜별집계(명세서)" ? u"날짜별 거래처 집계표"_s : u"규격별 집계표"_s);
+            else
+                EXPECT_EQ(title, c.caption);
             EXPECT_TRUE(iconShown || c.meName.isEmpty());
             EXPECT_EQ(meName.toString(), c.meName);
             if (icons.contains(c.caption)) {
@@ -783,7 +787,7 @@ TEST_F(MainWindowTest, AccountDialogs)
         EXPECT_TRUE(focusOnCurrent);
     }
 
-    // the work sheet print entry point reports that nothing was printed
+    // without a printer that has A4 paper the work sheet is not printed, and the user is told
     m_prompter.clear();
     EXPECT_FALSE(window->PrintarWorksheetA4(1, folder));
     EXPECT_EQ(m_prompter.messages.size(), 1);

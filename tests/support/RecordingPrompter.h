@@ -12,7 +12,7 @@ class RecordingPrompter : public Prompter
 public:
     struct Message
     {
-        QString kind;  // "information", "warning", "error", "yesNo", "okCancel"
+        QString kind;  // "information", "warning", "error", "yesNo", "okCancel", "message", "warningYesNo"
         QString title;
         QString text;
     };
@@ -28,6 +28,13 @@ public:
     bool okCancel(const QString &title, const QString &text) override
     {
         record(u"okCancel", title, text);
+        return answers.isEmpty() || answers.dequeue();
+    }
+
+    void message(const QString &title, const QString &text) override { record(u"message", title, text); }
+    bool warningYesNo(const QString &title, const QString &text) override
+    {
+        record(u"warningYesNo", title, text);
         return answers.isEmpty() || answers.dequeue();
     }
 
