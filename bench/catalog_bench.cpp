@@ -15,6 +15,7 @@
 #include "catalog/SelectionState.h"
 #include "db/DbGateway.h"
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "tds/TdsServer.h"
 
 #include <QCoreApplication>
@@ -59,9 +60,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir root;
     std::string error;
-    lab::Engine::Options options;
-    options.root = root.path().toStdString();
-    options.fixedNow = "2018-09-03 10:00:00";
+    const lab::Engine::Options options = lab::labEngineOptions(root.path().toStdString(), "2018-09-03 10:00:00");
     auto engine = lab::Engine::open(options, &error);
     if (!engine) {
         std::fprintf(stderr, "lab: %s\n", error.c_str());

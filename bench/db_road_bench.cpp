@@ -9,6 +9,7 @@
 #include "core/UserSettings.h"
 #include "db/DbGateway.h"
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "tds/TdsServer.h"
 
 #include <QDir>
@@ -95,10 +96,7 @@ struct Stand
         if (!useOwnOdbcDriverConfig(root.filePath(u"odbc"_s)))
             throw std::runtime_error("the FreeTDS ODBC driver is not installed");
 
-        lab::Engine::Options options;
-        options.root = root.filePath(u"lab"_s).toStdString();
-        options.fixedNow = kNow;
-        options.seedWhenEmpty = true;
+        const lab::Engine::Options options = lab::labEngineOptions(root.filePath(u"lab"_s).toStdString(), kNow);
         std::string error;
         engine = lab::Engine::open(options, &error);
         if (!engine)

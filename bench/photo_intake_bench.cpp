@@ -222,6 +222,7 @@ struct Lab
         int fds[2];
         if (::pipe(fds) != 0)
             return false;
+        ::setenv("QUILLARO_LAB_DB_PASSWORD", "quillaro-bench", 1);   // never on the lab's command line
         pid = ::fork();
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -229,7 +230,7 @@ struct Lab
             ::close(fds[0]);
             ::close(fds[1]);
             const char *args[] = {bin.c_str(), "serve", "--root", rootText.c_str(), "--host", hostText.c_str(),
-                                  "--db-port", "0", "--db-password", "quillaro-bench", nullptr};
+                                  "--db-port", "0", nullptr};
             ::execv(bin.c_str(), const_cast<char *const *>(args));
             std::_Exit(127);
         }

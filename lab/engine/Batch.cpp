@@ -22,8 +22,8 @@ using Kind = CompiledStatement::Kind;
 
 class BatchRunner {
 public:
-    BatchRunner(Session &session, SessionState &state, BatchOutcome &outcome)
-        : m_session(session), m_state(state), m_outcome(outcome)
+    BatchRunner(Session &session, SessionState &state, OutcomeSink &sink)
+        : m_session(session), m_state(state), m_sink(sink)
     {
     }
 
@@ -36,11 +36,12 @@ public:
 private:
     Session &m_session;
     SessionState &m_state;
-    BatchOutcome &m_outcome;
+    OutcomeSink &m_sink;
 
     void runOne(const CompiledStatement &st)
     {
         try {
+            m_state.throwIfInterrupted();
             execute(st);
         } catch (SqlError &e) {
             if (e.procedure.empty())
@@ -117,7 +118,7 @@ private:
             run(st.body);
             break;
         case Kind::Print:
-            m_outcome.infos.push_back(evaluate(st.sql).toText());
+            m_sink.info(evaluate(st.sql).toText());
             break;
         case Kind::Return:
             throw ReturnFromBatch();
@@ -199,10 +200,9 @@ private:
                 names[ui] = std::string();
         }
         StatementOutcome out;
-        out.resultSets.push_back(collectRows(m_state, stmt, forced, names));
-        out.rowCount = static_cast<int64_t>(out.resultSets.back().rows.size());
+        out.rowCount = streamRows(m_state, stmt, m_sink, forced, names);
         m_state.rowCount = out.rowCount;
-        m_outcome.statements.push_back(std::move(out));
+        m_sink.statementDone(out);
     }
 
     void assignSelect(const CompiledStatement &st)
@@ -236,6 +236,7 @@ private:
     void change(const CompiledStatement &st)
     {
         beginImplicitTransaction();
+        m_state.takeWriteLock();
         StatementUse use = prepare(st.sql);
         for (;;) {
             int rc = sqlite3_step(use.get());
@@ -250,7 +251,7 @@ private:
         StatementOutcome out;
         out.rowCount = changes;
         m_state.rowCount = changes;
-        m_outcome.statements.push_back(std::move(out));
+        m_sink.statementDone(out);
     }
 
     void exec(const CompiledStatement &st)
@@ -299,16 +300,22 @@ private:
         }
         if (!st.returnVariable.empty())
             variable(st.returnVariable).value = Value::integer(out.returnStatus);
-        m_outcome.statements.push_back(std::move(out));
+        for (const ResultSet &rs : out.resultSets)
+            deliverResultSet(m_sink, rs, true);
+        out.resultSets.clear();
+        m_sink.statementDone(out);
     }
 };
 
 }  // namespace
 
-BatchOutcome Session::executeBatch(const std::string &tsql, const std::vector<Param> &variables)
+BatchOutcome Session::executeBatch(const std::string &tsql, const std::vector<Param> &variables, OutcomeSink *sink)
 {
     BatchOutcome outcome;
     SessionState &state = *m_state;
+    CollectingSink collector(outcome);
+    OutcomeSink &out = sink ? *sink : collector;
+    state.beginRequest();
     state.variables.clear();
     for (const auto &p : variables) {
         std::string name = asciiLower(p.name);
@@ -344,15 +351,19 @@ BatchOutcome Session::executeBatch(const std::string &tsql, const std::vector<Pa
         }
         m_engine.m_cache->store(tsql, batch);
     }
-    BatchRunner runner(*this, state, outcome);
+    BatchRunner runner(*this, state, out);
     try {
         runner.run(batch->statements);
     } catch (const SqlError &e) {
-        outcome.error = e;
+        if (e.number == kCancelledError)
+            outcome.cancelled = true;
+        else
+            outcome.error = e;
     } catch (const ReturnFromBatch &) {
     } catch (const std::exception &e) {
         outcome.error = makeError(50000, e.what());
     }
+    state.syncTransactionState();
     return outcome;
 }
 

@@ -1,6 +1,4 @@
 #include "engine/EngineInternal.h"
-#include "procedures/LabCatalog.h"
-#include "procedures/PartnerCatalog.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,7 +11,13 @@ namespace lab {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// Between two looks at the lock, a waiting writer sleeps at most this long (a release by
+// this program wakes it at once).
+constexpr std::chrono::milliseconds kLockPoll{5};
+// The interrupt check runs every this many virtual machine steps of a statement.
+constexpr int kProgressSteps = 1000;
+// SQLite's own automatic checkpoint size, kept since the commit hook replaces it.
+constexpr int kCheckpointPages = 1000;
 
 std::string procedureKey(std::string name)
 {
@@ -209,12 +213,24 @@ void normalizeResultSet(ResultSet &rs, const std::vector<bool> &typeKnown)
     }
 }
 
-ResultSet collectRows(SessionState &state, sqlite3_stmt *stmt, const std::vector<std::optional<ColumnType>> &forced,
-                      const std::vector<std::optional<std::string>> &names)
+namespace {
+
+// Results up to this size go out whole, their column types taken from every row as before;
+// longer ones are streamed with the types the buffered rows show.
+constexpr size_t kStreamAfterRows = 2000;
+constexpr size_t kStreamAfterBytes = 2u << 20;
+
+struct ResultShape {
+    std::vector<Column> columns;
+    std::vector<bool> known;   // the type comes from a declaration, not from the values
+};
+
+ResultShape shapeOf(sqlite3_stmt *stmt, const std::vector<std::optional<ColumnType>> &forced,
+                    const std::vector<std::optional<std::string>> &names)
 {
-    ResultSet rs;
+    ResultShape shape;
     int n = sqlite3_column_count(stmt);
-    std::vector<bool> known(static_cast<size_t>(n), false);
+    shape.known.assign(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {
         Column col;
         size_t ui = static_cast<size_t>(i);
@@ -224,29 +240,137 @@ ResultSet collectRows(SessionState &state, sqlite3_stmt *stmt, const std::vector
             col.name = name;
         if (ui < forced.size() && forced[ui]) {
             col.type = *forced[ui];
-            known[ui] = true;
+            shape.known[ui] = true;
         } else if (const char *decl = sqlite3_column_decltype(stmt, i)) {
             col.type = ColumnType::fromDeclaration(decl);
-            known[ui] = true;
+            shape.known[ui] = true;
         }
-        rs.columns.push_back(std::move(col));
+        shape.columns.push_back(std::move(col));
     }
+    return shape;
+}
+
+std::vector<Value> currentRow(sqlite3_stmt *stmt, int n)
+{
+    std::vector<Value> row;
+    row.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        row.push_back(columnValue(stmt, i));
+    return row;
+}
+
+size_t approximateSize(const std::vector<Value> &row)
+{
+    size_t bytes = 0;
+    for (const Value &v : row)
+        bytes += v.kind == Value::Kind::Text ? v.s.size() + 16 : 16;
+    return bytes;
+}
+
+}  // namespace
+
+ResultSet collectRows(SessionState &state, sqlite3_stmt *stmt, const std::vector<std::optional<ColumnType>> &forced,
+                      const std::vector<std::optional<std::string>> &names)
+{
+    ResultShape shape = shapeOf(stmt, forced, names);
+    ResultSet rs;
+    rs.columns = std::move(shape.columns);
+    const int n = sqlite3_column_count(stmt);
     for (;;) {
         int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            std::vector<Value> row;
-            row.reserve(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                row.push_back(columnValue(stmt, i));
-            rs.rows.push_back(std::move(row));
-        } else if (rc == SQLITE_DONE) {
+        if (rc == SQLITE_ROW)
+            rs.rows.push_back(currentRow(stmt, n));
+        else if (rc == SQLITE_DONE)
             break;
-        } else {
+        else
             state.fail(rc);
-        }
     }
-    normalizeResultSet(rs, known);
+    normalizeResultSet(rs, shape.known);
     return rs;
+}
+
+void deliverResultSet(OutcomeSink &sink, const ResultSet &rs, bool fromProcedure)
+{
+    sink.beginResult(rs.columns, false, fromProcedure);
+    for (const auto &row : rs.rows)
+        sink.row(row);
+    sink.endResult(static_cast<int64_t>(rs.rows.size()));
+}
+
+namespace {
+bool coerce(Value &v, const ColumnType &type);
+}
+
+int64_t streamRows(SessionState &state, sqlite3_stmt *stmt, OutcomeSink &sink,
+                   const std::vector<std::optional<ColumnType>> &forced,
+                   const std::vector<std::optional<std::string>> &names)
+{
+    ResultShape shape = shapeOf(stmt, forced, names);
+    ResultSet buffer;
+    buffer.columns = shape.columns;
+    const int n = sqlite3_column_count(stmt);
+    size_t bufferedBytes = 0;
+    bool streaming = false;
+    std::vector<bool> inferred;
+    int64_t count = 0;
+
+    auto startStreaming = [&] {
+        std::vector<ColumnType> before;
+        for (const auto &c : buffer.columns)
+            before.push_back(c.type);
+        normalizeResultSet(buffer, shape.known);
+        inferred.assign(buffer.columns.size(), false);
+        for (size_t c = 0; c < buffer.columns.size(); ++c) {
+            ColumnType &t = buffer.columns[c].type;
+            inferred[c] = !shape.known[c] || t.type != before[c].type;
+            // later rows may hold larger numbers than the first ones
+            if (inferred[c] && t.type == SqlType::Int)
+                t.type = SqlType::BigInt;
+        }
+        sink.beginResult(buffer.columns, true, false);
+        for (const auto &row : buffer.rows)
+            sink.row(row);
+        count = static_cast<int64_t>(buffer.rows.size());
+        buffer.rows.clear();
+        buffer.rows.shrink_to_fit();
+        streaming = true;
+    };
+
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            state.fail(rc);
+        std::vector<Value> row = currentRow(stmt, n);
+        if (!streaming) {
+            bufferedBytes += approximateSize(row);
+            buffer.rows.push_back(std::move(row));
+            if (buffer.rows.size() >= kStreamAfterRows || bufferedBytes >= kStreamAfterBytes)
+                startStreaming();
+        } else {
+            for (size_t c = 0; c < row.size(); ++c) {
+                const ColumnType &t = buffer.columns[c].type;
+                Value &v = row[c];
+                // a column typed from earlier values must not silently cut a later one
+                const bool cut = inferred[c] && v.kind == Value::Kind::Real && t.type == SqlType::BigInt
+                                 && v.r != std::trunc(v.r);
+                if (cut || !coerce(v, t))
+                    throw makeError(245, "Conversion failed when converting the value '" + v.toText()
+                                             + "' to data type " + conversionTypeName(t.type) + ".");
+            }
+            sink.row(row);
+            ++count;
+        }
+        state.throwIfInterrupted();
+    }
+    if (!streaming) {
+        normalizeResultSet(buffer, shape.known);
+        deliverResultSet(sink, buffer, false);
+        return static_cast<int64_t>(buffer.rows.size());
+    }
+    sink.endResult(count);
+    return count;
 }
 
 // ---------------------------------------------------------------- conversions
@@ -548,6 +672,11 @@ StatementUse SessionState::prepare(const std::string &sql, const std::vector<Val
     return use;
 }
 
+SqlError cancelledError()
+{
+    return makeError(kCancelledError, "The statement was cancelled.");
+}
+
 SqlError SessionState::error(int rc)
 {
     if (pendingError) {
@@ -557,6 +686,8 @@ SqlError SessionState::error(int rc)
     }
     std::string msg = sqlite3_errmsg(db());
     int ext = sqlite3_extended_errcode(db());
+    if ((rc & 0xff) == SQLITE_INTERRUPT || cancelRequested)
+        return cancelledError();
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || (ext & 0xff) == SQLITE_BUSY)
         return makeError(1222, "Lock request time out period exceeded.");
     if (startsWith(msg, "no such table: ")) {
@@ -623,11 +754,96 @@ SqlError SessionState::error(int rc)
 
 void SessionState::execSimple(const std::string &sql)
 {
+    // Ending a transaction is never cut short: a COMMIT stopped half-way would leave the
+    // transaction open behind the client's back. BEGIN may be: it can wait for the lock.
+    const bool ends = sqlite3_strnicmp(sql.c_str(), "BEGIN", 5) != 0 && sqlite3_strnicmp(sql.c_str(), "SAVEPOINT", 9) != 0;
+    std::function<bool()> check;
+    const bool wasCancelled = cancelRequested;
+    if (ends) {
+        check.swap(interruptCheck);
+        cancelRequested = false;
+    }
     char *err = nullptr;
     int rc = sqlite3_exec(db(), sql.c_str(), nullptr, nullptr, &err);
     sqlite3_free(err);
+    std::optional<SqlError> failure;
     if (rc != SQLITE_OK)
-        fail(rc);
+        failure = error(rc);
+    if (ends) {
+        check.swap(interruptCheck);
+        cancelRequested = wasCancelled;
+    }
+    if (failure)
+        throw *failure;
+}
+
+void SessionState::beginRequest()
+{
+    cancelRequested = false;
+    lockTimedOut = false;
+    pendingError.reset();
+}
+
+bool SessionState::interrupted()
+{
+    if (!cancelRequested && interruptCheck && interruptCheck())
+        cancelRequested = true;
+    return cancelRequested;
+}
+
+void SessionState::throwIfInterrupted()
+{
+    if (interrupted())
+        throw cancelledError();
+}
+
+bool SessionState::holdsWriteLock() const
+{
+    return session->m_holdsWriteLock;
+}
+
+void SessionState::markWriteLockHeld()
+{
+    session->m_holdsWriteLock = true;
+}
+
+LockSignal &SessionState::lockSignal() const
+{
+    return *session->m_engine.m_lockSignal;
+}
+
+int SessionState::lockTimeoutMs() const
+{
+    return session->m_engine.m_lockTimeoutMs;
+}
+
+void SessionState::takeWriteLock()
+{
+    if (session->m_tranCount == 0 || session->m_holdsWriteLock || !sqlite3_get_autocommit(db()))
+        return;
+    execSimple("BEGIN IMMEDIATE");
+    session->m_holdsWriteLock = true;
+}
+
+void SessionState::releasedLock()
+{
+    session->m_engine.m_lockSignal->notify();
+}
+
+void LockSignal::notify()
+{
+    {
+        std::lock_guard lock(mutex);
+        ++generation;
+    }
+    released.notify_all();
+}
+
+uint64_t LockSignal::waitAfter(uint64_t seen, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, limit, [&] { return generation != seen; });
+    return generation;
 }
 
 std::optional<int64_t> SessionState::lastIdentity() const
@@ -655,11 +871,13 @@ void SessionState::noteInsert(bool inBatchScope)
 
 void SessionState::syncTransactionState()
 {
-    if (session->m_tranCount > 0 && sqlite3_get_autocommit(db())) {
-        // SQLite rolled the whole transaction back (e.g. on a lock time-out)
+    if (session->m_holdsWriteLock && sqlite3_get_autocommit(db())) {
+        // SQLite rolled the whole transaction back (an I/O error, a full disk)
         session->m_tranCount = 0;
         session->m_inTransaction = false;
+        session->m_holdsWriteLock = false;
         savepointDepth = 0;
+        releasedLock();
     }
 }
 
@@ -682,8 +900,10 @@ AtomicScope::~AtomicScope()
         return;
     sqlite3 *db = m_state.db();
     if (m_savepoint.empty()) {
-        if (!sqlite3_get_autocommit(db))
+        if (!sqlite3_get_autocommit(db)) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_state.releasedLock();
+        }
     } else {
         if (!sqlite3_get_autocommit(db)) {
             sqlite3_exec(db, ("ROLLBACK TO " + m_savepoint).c_str(), nullptr, nullptr, nullptr);
@@ -692,6 +912,12 @@ AtomicScope::~AtomicScope()
         --m_state.savepointDepth;
         m_state.syncTransactionState();
     }
+}
+
+void AtomicScope::handOver()
+{
+    m_state.markWriteLockHeld();
+    m_open = false;
 }
 
 void AtomicScope::commit()
@@ -753,24 +979,17 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
         if (!parseDateTime(options.fixedNow, normalized))
             return fail("the clock must read 'yyyy-mm-dd hh:mi:ss', not '" + options.fixedNow + "'");
     }
-    const std::string partner = partnerDatabaseName(options.database);
-    if (partner.empty() && procedureKey(options.database) != "quillaro")
-        return fail("no database named '" + options.database + "'");
     std::unique_ptr<Engine> engine(new Engine());
-    engine->m_database = partner.empty() ? std::string("quillaro") : partner;
-    engine->m_path = (std::filesystem::path(options.root) / (partner.empty() ? "lab.db" : partner + ".db")).string();
+    engine->m_database = options.database;
+    engine->m_path = databasePathIn(options.root, options.fileName);
     engine->m_fixedNow = options.fixedNow;
     engine->m_cache = std::make_unique<EngineCache>();
-    for (auto &proc : partner.empty() ? labProcedures() : partnerProcedures()) {
-        std::string key = procedureKey(proc.name);
-        engine->m_procedures.emplace(key, std::move(proc));
-    }
-    if (partner.empty()) {
-        for (auto &fn : labFunctions()) {
-            std::string key = procedureKey(fn.name);
-            engine->m_functions.emplace(key, std::move(fn));
-        }
-    }
+    engine->m_lockSignal = std::make_unique<LockSignal>();
+    engine->m_lockTimeoutMs = options.lockTimeoutMs;
+    for (const auto &proc : options.procedures)
+        engine->m_procedures.emplace(procedureKey(proc.name), proc);
+    for (const auto &fn : options.functions)
+        engine->m_functions.emplace(procedureKey(fn.name), fn);
 
     std::unique_ptr<Session> setup = engine->newSession();
     if (!setup)
@@ -782,11 +1001,11 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
         sqlite3_free(err);
         return fail("cannot open " + engine->m_path + ": " + message);
     }
-    if (!options.seedWhenEmpty)
+    if (!options.createTables)
         return engine;
 
     try {
-        // the check runs under the write lock: two programs opening one new lab seed it once
+        // the check runs under the write lock: two programs opening one new folder create the tables once
         AtomicScope scope(*setup->m_state, true);
         sqlite3_stmt *stmt = nullptr;
         int tables = 0;
@@ -795,20 +1014,45 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
             && sqlite3_step(stmt) == SQLITE_ROW)
             tables = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
-        if (tables == 0 && partner.empty()) {
-            createSchema(db);
-            seedDemoLab(db, engine->now().substr(0, 10));
-        } else if (tables == 0) {
-            createPartnerSchema(db);
-            seedPartnerDatabase(db, partner, engine->now().substr(0, 10));
-        }
+        if (tables == 0)
+            options.createTables(db, engine->now().substr(0, 10));
         scope.commit();
     } catch (const SqlError &e) {
-        return fail("cannot create the lab database: " + e.message);
+        return fail("cannot create the tables: " + e.message);
     } catch (const std::exception &e) {
-        return fail(std::string("cannot create the lab database: ") + e.what());
+        return fail(std::string("cannot create the tables: ") + e.what());
     }
     return engine;
+}
+
+std::string Engine::databasePathIn(const std::string &root, const std::string &fileName)
+{
+    return (std::filesystem::path(root) / fileName).string();
+}
+
+bool Engine::checkIntegrity(std::vector<std::string> *problems)
+{
+    std::unique_ptr<Session> session = newSession();
+    if (!session) {
+        problems->push_back("cannot open " + m_path);
+        return false;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(session->db(), "PRAGMA integrity_check", -1, &stmt, nullptr);
+    std::vector<std::string> found;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const char *line = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            found.push_back(line ? line : "");
+        }
+    }
+    if (rc != SQLITE_DONE)
+        found.push_back(sqlite3_errmsg(session->db()));
+    sqlite3_finalize(stmt);
+    const bool ok = found.size() == 1 && found[0] == "ok";
+    if (!ok)
+        problems->insert(problems->end(), found.begin(), found.end());
+    return ok;
 }
 
 std::unique_ptr<Session> Engine::newSession()
@@ -841,6 +1085,11 @@ const FunctionDef *Engine::findFunction(const std::string &name) const
 {
     auto it = m_functions.find(procedureKey(name));
     return it == m_functions.end() ? nullptr : &it->second;
+}
+
+uint64_t Engine::lockWaits() const
+{
+    return m_lockSignal->waits;
 }
 
 std::string Engine::now() const
@@ -892,6 +1141,53 @@ void callLabFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// Another connection holds the write lock: wait for it like SQL Server waits for a row lock,
+// up to the engine's lock timeout, unless the request is cancelled meanwhile.
+int waitForLock(void *arg, int attempt)
+{
+    auto *state = static_cast<SessionState *>(arg);
+    LockSignal &signal = state->lockSignal();
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        ++signal.waits;
+        state->busySince = now;
+        std::lock_guard lock(signal.mutex);
+        state->lockGenerationSeen = signal.generation;
+    }
+    if (state->interrupted())
+        return 0;
+    if (now - state->busySince >= std::chrono::milliseconds(state->lockTimeoutMs())) {
+        state->lockTimedOut = true;
+        return 0;
+    }
+    state->lockGenerationSeen = signal.waitAfter(state->lockGenerationSeen, kLockPoll);
+    return 1;
+}
+
+int checkProgress(void *arg)
+{
+    auto *state = static_cast<SessionState *>(arg);
+    if (!state->interrupted())
+        return 0;
+    // Stopping a write inside a transaction that has written would make SQLite take the
+    // whole transaction back; such a statement finishes and the request stops after it.
+    if (state->holdsWriteLock()) {
+        for (sqlite3_stmt *s = sqlite3_next_stmt(state->db(), nullptr); s; s = sqlite3_next_stmt(state->db(), s))
+            if (sqlite3_stmt_busy(s) && !sqlite3_stmt_readonly(s))
+                return 0;
+    }
+    return 1;
+}
+
+// Runs after every commit, when the write lock is free again.
+int afterCommit(void *arg, sqlite3 *db, const char *name, int walPages)
+{
+    static_cast<SessionState *>(arg)->releasedLock();
+    if (walPages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 }  // namespace
 
 Session::Session(Engine &engine) : m_engine(engine), m_state(std::make_unique<SessionState>())
@@ -904,7 +1200,9 @@ Session::Session(Engine &engine) : m_engine(engine), m_state(std::make_unique<Se
         m_db = nullptr;
         return;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, waitForLock, m_state.get());
+    sqlite3_progress_handler(m_db, kProgressSteps, checkProgress, m_state.get());
+    sqlite3_wal_hook(m_db, afterCommit, m_state.get());
     // WAL keeps committed work safe from a crash of the program with NORMAL; FULL only
     // adds a sync per commit against power loss, which a test lab does not need.
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -930,19 +1228,24 @@ Session::~Session()
     if (m_state)
         m_state->cache.clear();
     if (m_db) {
-        if (!sqlite3_get_autocommit(m_db))
+        const bool open = !sqlite3_get_autocommit(m_db);
+        if (open)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(m_db);
+        if (open)
+            m_engine.m_lockSignal->notify();
     }
+}
+
+void Session::setInterruptCheck(std::function<bool()> check)
+{
+    m_state->interruptCheck = std::move(check);
 }
 
 void Session::beginTransaction()
 {
-    if (m_tranCount == 0) {
-        // IMMEDIATE: take the write lock now rather than fail half-way when another
-        // connection wrote since our first read.
-        m_state->execSimple("BEGIN IMMEDIATE");
-    }
+    // Nothing is locked yet: the first write takes the write lock (SessionState::takeWriteLock
+    // or a procedure that writes), so an idle open transaction blocks nobody.
     ++m_tranCount;
     m_inTransaction = true;
 }
@@ -955,7 +1258,7 @@ bool Session::commit(SqlError *error)
             *error = makeError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
         return false;
     }
-    if (m_tranCount == 1) {
+    if (m_tranCount == 1 && m_holdsWriteLock) {
         try {
             m_state->execSimple("COMMIT");
         } catch (const SqlError &e) {
@@ -964,6 +1267,7 @@ bool Session::commit(SqlError *error)
             m_state->syncTransactionState();
             return false;
         }
+        m_holdsWriteLock = false;
     }
     --m_tranCount;
     m_inTransaction = m_tranCount > 0;
@@ -972,24 +1276,37 @@ bool Session::commit(SqlError *error)
 
 void Session::rollback()
 {
-    if (!sqlite3_get_autocommit(m_db))
+    if (!sqlite3_get_autocommit(m_db)) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_state->releasedLock();
+    }
     m_tranCount = 0;
     m_inTransaction = false;
+    m_holdsWriteLock = false;
     m_state->savepointDepth = 0;
 }
 
-BatchOutcome Session::callProcedure(const std::string &name, std::vector<Param> params)
+BatchOutcome Session::callProcedure(const std::string &name, std::vector<Param> params, OutcomeSink *sink)
 {
     BatchOutcome outcome;
-    StatementOutcome st;
+    CollectingSink collector(outcome);
+    OutcomeSink &out = sink ? *sink : collector;
+    m_state->beginRequest();
     m_state->batchIdentity.reset();
     try {
+        StatementOutcome st;
         runProcedure(*this, *m_state, name, std::move(params), st);
-        outcome.statements.push_back(std::move(st));
+        for (const ResultSet &rs : st.resultSets)
+            deliverResultSet(out, rs, true);
+        st.resultSets.clear();
+        out.statementDone(st);
     } catch (const SqlError &e) {
-        outcome.error = e;
+        if (e.number == kCancelledError)
+            outcome.cancelled = true;
+        else
+            outcome.error = e;
     }
+    m_state->syncTransactionState();
     return outcome;
 }
 
@@ -1050,7 +1367,7 @@ void runProcedure(Session &session, SessionState &state, const std::string &name
 
     StatementOutcome result;
     result.isProcedure = true;
-    auto attempt = [&](bool immediate) {
+    auto attempt = [&](bool immediate, bool keepWrites) {
         result.resultSets.clear();
         result.returnStatus = 0;
         std::vector<Param> params = actual;
@@ -1067,18 +1384,25 @@ void runProcedure(Session &session, SessionState &state, const std::string &name
             err.procedure = def->name;
             throw err;
         }
-        scope.commit();
+        if (keepWrites && sqlite3_txn_state(state.db(), "main") == SQLITE_TXN_WRITE)
+            scope.handOver();
+        else
+            scope.commit();
         actual = std::move(params);
     };
     bool ownTransaction = sqlite3_get_autocommit(state.db()) != 0;
+    // in a transaction that has not written yet, a procedure that writes takes the write lock
+    // for the transaction: what it wrote stays until the transaction ends
+    const bool openTransaction = ownTransaction && session.transactionCount() > 0;
     try {
-        attempt(false);
+        attempt(false, openTransaction);
     } catch (const SqlError &e) {
-        // A read that turned into a write can lose the race for the write lock; the
-        // procedure left nothing behind, so run it again holding the lock from the start.
-        if (!ownTransaction || e.number != 1222)
+        // A read that turned into a write cannot wait for the write lock (nor take it after
+        // another connection committed); the procedure left nothing behind, so run it again
+        // holding the lock from the start, waiting for it as long as the lock timeout allows.
+        if (!ownTransaction || e.number != 1222 || state.lockTimedOut)
             throw;
-        attempt(true);
+        attempt(true, openTransaction);
     }
     for (size_t p = 0; p < actual.size(); ++p)
         if (actual[p].output && wantsOutput[p]) {
@@ -1118,6 +1442,7 @@ void ProcedureContext::setOutput(size_t index, Value v)
 ResultSet ProcedureContext::query(const std::string &sql, const std::vector<Value> &binds)
 {
     SessionState &state = *m_session.m_state;
+    state.throwIfInterrupted();
     state.pendingError.reset();
     StatementUse use = state.prepare(sql, binds);
     return collectRows(state, use.get());
@@ -1126,6 +1451,7 @@ ResultSet ProcedureContext::query(const std::string &sql, const std::vector<Valu
 int64_t ProcedureContext::exec(const std::string &sql, const std::vector<Value> &binds)
 {
     SessionState &state = *m_session.m_state;
+    state.throwIfInterrupted();
     state.pendingError.reset();
     StatementUse use = state.prepare(sql, binds);
     for (;;) {
@@ -1147,6 +1473,7 @@ int64_t ProcedureContext::exec(const std::string &sql, const std::vector<Value> 
 Value ProcedureContext::scalar(const std::string &sql, const std::vector<Value> &binds)
 {
     SessionState &state = *m_session.m_state;
+    state.throwIfInterrupted();
     state.pendingError.reset();
     StatementUse use = state.prepare(sql, binds);
     int rc = sqlite3_step(use.get());

@@ -25,12 +25,33 @@ struct StatementOutcome {
 };
 
 struct BatchOutcome {
-    std::vector<StatementOutcome> statements;
+    std::vector<StatementOutcome> statements;   // empty when an OutcomeSink took them
     std::vector<std::string> infos;     // informational messages (PRINT-like)
     std::optional<SqlError> error;      // the batch stopped here; earlier statements stand
+    bool cancelled = false;             // the interrupt check asked to stop; no error is reported
 
-    bool ok() const { return !error; }
+    bool ok() const { return !error && !cancelled; }
 };
+
+// Takes what a batch or procedure call produces, in order, while it runs: a server can send
+// rows as they come instead of holding whole result sets.
+class OutcomeSink {
+public:
+    virtual ~OutcomeSink() = default;
+    virtual void info(const std::string &text) = 0;
+    // `streamed`: the types were fixed before every row was known (a long result); text
+    // columns then hold values up to any length their type allows. `fromProcedure`: a
+    // result set a procedure returns.
+    virtual void beginResult(const std::vector<Column> &columns, bool streamed, bool fromProcedure) = 0;
+    virtual void row(const std::vector<Value> &values) = 0;
+    virtual void endResult(int64_t rowCount) = 0;
+    // One statement ended; its result sets went out before and are not in `statement`.
+    virtual void statementDone(const StatementOutcome &statement) = 0;
+};
+
+// The error number a cancelled statement carries inside the engine (SQL Server's own
+// number for an attention); it never reaches a client as an error.
+inline constexpr int kCancelledError = 3617;
 
 class Session;
 
@@ -80,18 +101,33 @@ struct FunctionDef {
 
 class Engine {
 public:
+    // The engine runs T-SQL on a database and knows no tables, procedures or data of its
+    // own: whoever opens it hands them over.
     struct Options {
         std::string root;             // lab folder; the database file lives in it
         std::string fixedNow;         // "yyyy-mm-dd hh:mi:ss" to freeze the lab clock (tests); empty = real time
-        bool seedWhenEmpty = true;
-        // The database the engine holds: the lab's own ("quillaro", file lab.db) or a partner
-        // production service's ("Zentra", "Corvel": file <name>.db with the partner's tables
-        // and procedures).
+        // The database's name as logins ask for it, and its file in the folder.
         std::string database = "quillaro";
+        std::string fileName = "lab.db";
+        // How long a writer waits for another connection's write lock before error 1222.
+        int lockTimeoutMs = 60000;
+        std::vector<ProcedureDef> procedures;   // stored procedures every session can call
+        std::vector<FunctionDef> functions;     // dbo. functions every session knows
+        // Creates and fills the tables of a database that has none yet; runs once, holding
+        // the write lock, so two programs opening one new folder create it once. Throws
+        // SqlError (or another exception) when it fails. `today` is "yyyy-mm-dd" of the clock.
+        std::function<void(sqlite3 *db, const std::string &today)> createTables;
     };
 
     static std::unique_ptr<Engine> open(const Options &options, std::string *error);
     ~Engine();
+
+    // The database file of a folder (the lab's own unless named).
+    static std::string databasePathIn(const std::string &root, const std::string &fileName = "lab.db");
+
+    // Checks the database file page by page, with the lab's collation and functions known
+    // (plain SQLite tools cannot check its indexes). `problems` gets SQLite's findings.
+    bool checkIntegrity(std::vector<std::string> *problems);
 
     std::unique_ptr<Session> newSession();
 
@@ -104,7 +140,9 @@ public:
     const FunctionDef *findFunction(const std::string &name) const;
     std::string now() const;
     const std::string &databasePath() const { return m_path; }
-    // The database's name as a login asks for it ("quillaro", "Zentra", "Corvel").
+    // How many times a writer had to wait for another connection's write lock.
+    uint64_t lockWaits() const;
+    // The database's name as a login asks for it.
     const std::string &databaseName() const { return m_database; }
 
 private:
@@ -116,6 +154,8 @@ private:
     std::map<std::string, ProcedureDef> m_procedures;   // key: lower-case name
     std::map<std::string, FunctionDef> m_functions;
     std::unique_ptr<struct EngineCache> m_cache;         // translated batches, shared by sessions
+    std::unique_ptr<struct LockSignal> m_lockSignal;     // wakes writers waiting for the write lock
+    int m_lockTimeoutMs = 60000;
     friend class Session;
     friend struct SessionState;
 };
@@ -128,12 +168,20 @@ public:
     // UTF-8 text; one or more statements. `variables` are @names the text may read
     // (sp_executesql parameters, or DECLAREd variables of a text batch). Stops at the first
     // failing statement; earlier ones stand (inside a transaction: until it rolls back).
-    BatchOutcome executeBatch(const std::string &tsql, const std::vector<Param> &variables = {});
+    // With a `sink`, results, messages and statement ends go there as they are produced.
+    BatchOutcome executeBatch(const std::string &tsql, const std::vector<Param> &variables = {},
+                              OutcomeSink *sink = nullptr);
     // RPC by name ("dbo." and brackets allowed). Arguments bind by name when it matches a
     // declared parameter (with or without "@", any case), else by position; values convert
     // to the declared types. The body runs in a savepoint: a failure leaves nothing behind.
-    BatchOutcome callProcedure(const std::string &name, std::vector<Param> params);
+    BatchOutcome callProcedure(const std::string &name, std::vector<Param> params, OutcomeSink *sink = nullptr);
 
+    // Asked now and then while a statement runs (also while it waits for a lock); true stops
+    // the running batch or call, which then reports `cancelled`. Runs on the session's thread.
+    void setInterruptCheck(std::function<bool()> check);
+
+    // A transaction takes the write lock at its first write, as SQL Server locks rows only
+    // when it writes them: until then it holds nothing and its reads see committed data.
     void beginTransaction();
     bool commit(SqlError *error = nullptr);
     void rollback();
@@ -150,6 +198,7 @@ private:
     Engine &m_engine;
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;
+    bool m_holdsWriteLock = false;    // the open transaction has written: SQLite's transaction is open
     int64_t m_lastIdentity = 0;       // @@IDENTITY (inserts of batches and procedures)
     int64_t m_scopeIdentity = 0;      // last insert written by batch text; SCOPE_IDENTITY() itself
                                       // is NULL in a batch that inserted nothing, as on SQL Server

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <mutex>
@@ -67,6 +70,19 @@ struct FunctionBinding {
     Engine *engine = nullptr;
 };
 
+// Writers waiting for the write lock sleep here; a commit of any session of the engine
+// wakes them at once (a writer of another program is seen at the next short timeout).
+struct LockSignal {
+    std::mutex mutex;
+    std::condition_variable released;
+    uint64_t generation = 0;
+    std::atomic<uint64_t> waits{0};
+
+    void notify();
+    // Waits until a release after `seen` or at most `limit`; returns the generation now.
+    uint64_t waitAfter(uint64_t seen, std::chrono::milliseconds limit);
+};
+
 struct SessionState {
     Session *session = nullptr;
     std::optional<SqlError> pendingError;       // raised inside a SQL function; wins over SQLite's message
@@ -78,6 +94,14 @@ struct SessionState {
     std::map<std::string, Param> variables;     // @name (lower case) -> declared type and value
     StatementCache cache;
     std::vector<std::unique_ptr<FunctionBinding>> functions;
+
+    // cancel: the check the server gave, and whether it asked to stop the running request
+    std::function<bool()> interruptCheck;
+    bool cancelRequested = false;
+    // waiting for the write lock
+    std::chrono::steady_clock::time_point busySince;
+    uint64_t lockGenerationSeen = 0;
+    bool lockTimedOut = false;
 
     sqlite3 *db() const;
     Engine &engine() const;
@@ -91,6 +115,49 @@ struct SessionState {
     void syncTransactionState();                // SQLite may end a transaction on some errors
     std::optional<int64_t> lastIdentity() const;  // @@IDENTITY
     std::string nowWithMillis() const;            // GETDATE()
+
+    // Resets the cancel and lock-wait state at the start of a request.
+    void beginRequest();
+    // True once the interrupt check asked to stop during this request.
+    bool interrupted();
+    // Throws the cancel error when the request is to stop.
+    void throwIfInterrupted();
+    // Inside an open transaction that has not written yet: takes the write lock (waiting for
+    // another writer as long as the lock timeout allows) so that the statement about to run
+    // and everything after it belong to the transaction.
+    void takeWriteLock();
+    bool holdsWriteLock() const;
+    void markWriteLockHeld();
+    LockSignal &lockSignal() const;
+    int lockTimeoutMs() const;
+    // A transaction of the session has ended (committed or rolled back): wake waiting writers.
+    void releasedLock();
+};
+
+SqlError cancelledError();
+
+// Builds a BatchOutcome's statements and messages when the caller gave no sink.
+class CollectingSink : public OutcomeSink {
+public:
+    explicit CollectingSink(BatchOutcome &outcome) : m_outcome(outcome) {}
+    void info(const std::string &text) override { m_outcome.infos.push_back(text); }
+    void beginResult(const std::vector<Column> &columns, bool, bool) override
+    {
+        m_sets.emplace_back();
+        m_sets.back().columns = columns;
+    }
+    void row(const std::vector<Value> &values) override { m_sets.back().rows.push_back(values); }
+    void endResult(int64_t) override {}
+    void statementDone(const StatementOutcome &statement) override
+    {
+        m_outcome.statements.push_back(statement);
+        m_outcome.statements.back().resultSets = std::move(m_sets);
+        m_sets.clear();
+    }
+
+private:
+    BatchOutcome &m_outcome;
+    std::vector<ResultSet> m_sets;
 };
 
 // Everything one statement does runs in this: a savepoint inside a transaction, else a
@@ -102,6 +169,10 @@ public:
     AtomicScope &operator=(const AtomicScope &) = delete;
     ~AtomicScope();
     void commit();
+    // Leaves a transaction of its own open as the session's transaction (it wrote inside a
+    // transaction that had not written before).
+    void handOver();
+    bool ownsTransaction() const { return m_savepoint.empty(); }
 
 private:
     SessionState &m_state;
@@ -128,6 +199,13 @@ void bindValue(sqlite3_stmt *stmt, int index, const Value &value);
 ResultSet collectRows(SessionState &state, sqlite3_stmt *stmt,
                       const std::vector<std::optional<ColumnType>> &forced = {},
                       const std::vector<std::optional<std::string>> &names = {});
+// Like collectRows, but hands the rows to `sink` as they come once the result outgrows a
+// small buffer (the types are then fixed from the rows buffered so far). Returns the count.
+int64_t streamRows(SessionState &state, sqlite3_stmt *stmt, OutcomeSink &sink,
+                   const std::vector<std::optional<ColumnType>> &forced = {},
+                   const std::vector<std::optional<std::string>> &names = {});
+// Hands a whole result set to a sink.
+void deliverResultSet(OutcomeSink &sink, const ResultSet &rs, bool fromProcedure);
 // Makes values match their column types (see ResultSet).
 void normalizeResultSet(ResultSet &rs, const std::vector<bool> &typeKnown);
 ColumnType inferColumnType(const ResultSet &rs, size_t column);

@@ -19,4 +19,8 @@ void seedDemoLab(sqlite3 *db, const std::string &today);
 std::vector<ProcedureDef> labProcedures();
 std::vector<FunctionDef> labFunctions();
 
+// How the engine opens the stand-in lab on `root`: with the lab's procedures and functions,
+// and, for a folder without a database yet, its schema and (`withDemoData`) the demo lab.
+Engine::Options labEngineOptions(const std::string &root, const std::string &fixedNow = {}, bool withDemoData = true);
+
 }  // namespace lab

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,10 @@ void createPartnerSchema(sqlite3 *db);
 void seedPartnerDatabase(sqlite3 *db, const std::string &partner, const std::string &today);
 
 std::vector<ProcedureDef> partnerProcedures();
+
+// How the engine opens a partner's database in the lab folder `root` (file "<Name>.db", with
+// the partner's procedures, tables and demo orders); nothing when `database` names no partner.
+std::optional<Engine::Options> partnerEngineOptions(const std::string &root, const std::string &database,
+                                                    const std::string &fixedNow = {});
 
 }  // namespace lab

@@ -43,4 +43,23 @@ std::vector<ProcedureDef> partnerProcedures()
              partnerCancelOrder}};
 }
 
+std::optional<Engine::Options> partnerEngineOptions(const std::string &root, const std::string &database,
+                                                    const std::string &fixedNow)
+{
+    const std::string partner = partnerDatabaseName(database);
+    if (partner.empty())
+        return std::nullopt;
+    Engine::Options options;
+    options.root = root;
+    options.fixedNow = fixedNow;
+    options.database = partner;
+    options.fileName = partner + ".db";
+    options.procedures = partnerProcedures();
+    options.createTables = [partner](sqlite3 *db, const std::string &today) {
+        createPartnerSchema(db);
+        seedPartnerDatabase(db, partner, today);
+    };
+    return options;
+}
+
 }  // namespace lab

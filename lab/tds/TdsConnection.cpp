@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 
 namespace lab::tds {
 
@@ -25,6 +27,16 @@ inline constexpr uint8_t SqlBatch = 0x01, Rpc = 0x03, Reply = 0x04, Attention = 
 constexpr size_t kHeader = 8;
 constexpr size_t kPacketSize = 4096;          // negotiated at login; replies never exceed it
 constexpr size_t kMaxIncomingPacket = 32768;  // the largest packet size TDS allows
+// How often a running request looks at the socket for an attention.
+constexpr std::chrono::milliseconds kAttentionLook{5};
+
+// A cheap clock for the frequent "is it time to look" question.
+std::chrono::steady_clock::time_point coarseNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 // Engine::newSession opens a database connection; keep that step serialised.
 std::mutex g_sessionMutex;
@@ -190,34 +202,91 @@ std::vector<uint8_t> descriptorBytes(uint64_t id)
     return b;
 }
 
-// Writes what a batch produced. Results close with DONE, or DONEINPROC inside an RPC
-// (`inProc`). On error only the ERROR token is written; the caller closes the reply.
-bool writeOutcome(const BatchOutcome &outcome, TdsReply &reply, bool inProc)
-{
-    for (const std::string &text : outcome.infos)
-        reply.info(0, text);
-    const uint8_t doneToken = inProc ? token::DoneInProc : token::Done;
-    for (const StatementOutcome &st : outcome.statements) {
-        if (st.isProcedure) {
-            for (const ResultSet &rs : st.resultSets)
-                reply.resultSet(rs, token::DoneInProc);
-            if (!inProc) {
-                reply.returnStatus(st.returnStatus);
-                reply.done(token::DoneProc, 0);
-            }
-            continue;
+// Writes what a batch or call produces as it comes. Results close with DONE, or DONEINPROC
+// inside an RPC (`inProc`) or a procedure. Short results are written whole, with column
+// widths from their values; long ones row by row.
+class ReplySink : public OutcomeSink {
+public:
+    ReplySink(TdsReply &reply, bool inProc) : m_reply(reply), m_inProc(inProc) {}
+
+    void info(const std::string &text) override { m_reply.info(0, text); }
+
+    void beginResult(const std::vector<Column> &columns, bool streamed, bool fromProcedure) override
+    {
+        m_resultDone = m_inProc || fromProcedure ? token::DoneInProc : token::Done;
+        m_open = true;
+        m_streamed = streamed;
+        m_rows = 0;
+        if (streamed) {
+            m_types.clear();
+            for (const Column &c : columns)
+                m_types.push_back(streamedWireType(c.type));
+            m_reply.beginRows(columns, m_types);
+        } else {
+            m_buffer = ResultSet();
+            m_buffer.columns = columns;
         }
-        for (const ResultSet &rs : st.resultSets)
-            reply.resultSet(rs, doneToken);
-        if (st.resultSets.empty() && st.rowCount >= 0)
-            reply.done(doneToken, done::Count, 0xC3, uint64_t(st.rowCount));
     }
-    if (outcome.error) {
-        reply.error(*outcome.error);
-        return false;
+
+    void row(const std::vector<Value> &values) override
+    {
+        if (m_streamed)
+            m_reply.row(m_types, values);
+        else
+            m_buffer.rows.push_back(values);
+        ++m_rows;
     }
-    return true;
-}
+
+    void endResult(int64_t count) override
+    {
+        m_open = false;
+        if (m_streamed) {
+            m_reply.endRows(m_resultDone, uint64_t(count));
+        } else {
+            ResultSet rs = std::move(m_buffer);
+            m_buffer = ResultSet();
+            m_reply.resultSet(rs, m_resultDone);
+        }
+        ++m_resultsOfStatement;
+    }
+
+    void statementDone(const StatementOutcome &st) override
+    {
+        if (st.isProcedure) {
+            m_lastProcedure = st;
+            if (!m_inProc) {
+                m_reply.returnStatus(st.returnStatus);
+                m_reply.done(token::DoneProc, 0);
+            }
+        } else if (m_resultsOfStatement == 0 && st.rowCount >= 0) {
+            m_reply.done(m_inProc ? token::DoneInProc : token::Done, done::Count, 0xC3, uint64_t(st.rowCount));
+        }
+        m_resultsOfStatement = 0;
+    }
+
+    // After an error or a cancel: rows that already went out end their result set.
+    void closeCutResult()
+    {
+        if (m_open && m_streamed)
+            m_reply.endRows(m_resultDone, m_rows);
+        m_open = false;
+        m_buffer = ResultSet();
+    }
+
+    const std::optional<StatementOutcome> &lastProcedure() const { return m_lastProcedure; }
+
+private:
+    TdsReply &m_reply;
+    bool m_inProc;
+    uint8_t m_resultDone = token::Done;
+    bool m_open = false;
+    bool m_streamed = false;
+    uint64_t m_rows = 0;
+    std::vector<WireType> m_types;
+    ResultSet m_buffer;
+    int m_resultsOfStatement = 0;
+    std::optional<StatementOutcome> m_lastProcedure;
+};
 
 }  // namespace
 
@@ -231,6 +300,19 @@ bool TdsConnection::readFully(void *buffer, size_t size)
 {
     auto *p = static_cast<uint8_t *>(buffer);
     while (size > 0) {
+        if (!m_loggedIn) {
+            // a client that has not logged in gets no more time than the login takes
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_loginDeadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd pfd{m_fd, POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, int(std::min<int64_t>(left.count() + 1, 60000)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return false;
+        }
         const ssize_t n = ::recv(m_fd, p, size, 0);
         if (n > 0) {
             p += n;
@@ -253,10 +335,10 @@ bool TdsConnection::readMessage(uint8_t *type, std::vector<uint8_t> *message)
         if (!readFully(header, kHeader))
             return false;
         const size_t length = (size_t(header[2]) << 8) | header[3];
-        if (length < kHeader || length > kMaxIncomingPacket)
+        if (length < kHeader || length > (m_loggedIn ? kMaxIncomingPacket : kPacketSize))
             throw ProtocolError("bad packet length");
         const size_t payload = length - kHeader;
-        if (message->size() + payload > kMaxMessage)
+        if (message->size() + payload > (m_loggedIn ? kMaxMessage : kMaxLoginMessage))
             throw ProtocolError("message too large");
         const size_t at = message->size();
         message->resize(at + payload);
@@ -277,23 +359,24 @@ bool TdsConnection::readMessage(uint8_t *type, std::vector<uint8_t> *message)
     }
 }
 
-void TdsConnection::sendMessage(const std::vector<uint8_t> &payload)
+bool TdsConnection::sendPackets(const uint8_t *data, size_t size, bool endOfMessage)
 {
     constexpr size_t chunk = kPacketSize - kHeader;
     std::vector<uint8_t> out;
-    out.reserve(payload.size() + (payload.size() / chunk + 1) * kHeader);
+    out.reserve(size + (size / chunk + 1) * kHeader);
     size_t offset = 0;
-    uint8_t packetId = 1;
     do {
-        const size_t n = std::min(chunk, payload.size() - offset);
-        const bool last = offset + n == payload.size();
+        const size_t n = std::min(chunk, size - offset);
+        const bool last = endOfMessage && offset + n == size;
         const size_t length = n + kHeader;
         const uint8_t header[kHeader] = {packet::Reply, uint8_t(last ? 1 : 0), uint8_t(length >> 8), uint8_t(length),
-                                         uint8_t(m_config.spid >> 8), uint8_t(m_config.spid), packetId++, 0};
+                                         uint8_t(m_config.spid >> 8), uint8_t(m_config.spid), m_packetId++, 0};
         out.insert(out.end(), header, header + kHeader);
-        out.insert(out.end(), payload.begin() + ptrdiff_t(offset), payload.begin() + ptrdiff_t(offset + n));
+        out.insert(out.end(), data + offset, data + offset + n);
         offset += n;
-    } while (offset < payload.size());
+    } while (offset < size);
+    if (endOfMessage)
+        m_packetId = 1;
 
     const uint8_t *p = out.data();
     size_t left = out.size();
@@ -305,13 +388,72 @@ void TdsConnection::sendMessage(const std::vector<uint8_t> &payload)
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            throw ProtocolError("client gone");
+            m_clientGone = true;
+            return false;
         }
     }
+    return true;
+}
+
+void TdsConnection::sendMessage(const std::vector<uint8_t> &payload)
+{
+    if (!sendPackets(payload.data(), payload.size(), true))
+        throw ProtocolError("client gone");
+}
+
+void TdsConnection::streamReply(TdsReply &reply)
+{
+    reply.streamTo(
+        [this](const uint8_t *data, size_t size) {
+            // after an attention nothing more goes out but the acknowledgement
+            if (m_clientGone || attentionArrived())
+                return false;
+            return sendPackets(data, size, false);
+        },
+        kPacketSize - kHeader);
+}
+
+void TdsConnection::finishReply(TdsReply &reply)
+{
+    if (m_clientGone)
+        throw ProtocolError("client gone");
+    if (m_attention) {
+        reply.done(token::Done, done::Attention);
+        m_attention = false;
+    }
+    sendMessage(reply.finish());
+}
+
+bool TdsConnection::attentionArrived()
+{
+    if (m_attention || m_clientGone)
+        return true;
+    const auto now = coarseNow();
+    if (now < m_nextAttentionLook)
+        return false;
+    m_nextAttentionLook = now + kAttentionLook;
+    pollfd pfd{m_fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0)
+        return false;
+    uint8_t header[kHeader];
+    const ssize_t n = ::recv(m_fd, header, kHeader, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        m_clientGone = true;   // nobody waits for the result any more
+        return true;
+    }
+    if (n < ssize_t(kHeader) || header[0] != packet::Attention)
+        return false;   // anything else is read as the next request
+    const size_t length = (size_t(header[2]) << 8) | header[3];
+    std::vector<uint8_t> packet(std::max(length, kHeader));
+    if (!readFully(packet.data(), packet.size()))
+        m_clientGone = true;
+    m_attention = true;
+    return true;
 }
 
 void TdsConnection::run()
 {
+    m_loginDeadline = std::chrono::steady_clock::now() + m_config.loginTimeout;
     try {
         uint8_t type = 0;
         std::vector<uint8_t> message;
@@ -426,6 +568,17 @@ bool TdsConnection::login(const std::vector<uint8_t> &message)
         sendMessage(reply.finish());
         return false;
     }
+    if (m_config.refuse) {
+        reply.error(makeError(17809, "Could not connect because the maximum number of '"
+                                         + std::to_string(m_config.connectionLimit)
+                                         + "' user connections has already been reached. The system administrator "
+                                           "can use sp_configure to increase the maximum value. The connection has "
+                                           "been closed.",
+                              20));
+        reply.done(token::Done, done::Error);
+        sendMessage(reply.finish());
+        return false;
+    }
     if (!equalsIgnoreCase(database, m_config.database)) {
         reply.error(makeError(4060, "Cannot open database \"" + database + "\" requested by the login. The login failed.", 11));
         reply.error(makeError(18456, "Login failed for user '" + user + "'.", 14));
@@ -443,6 +596,7 @@ bool TdsConnection::login(const std::vector<uint8_t> &message)
         sendMessage(reply.finish());
         return false;
     }
+    m_session->setInterruptCheck([this] { return attentionArrived(); });
     reply.envChange(1, m_config.database, "master");
     reply.info(5701, "Changed database context to '" + m_config.database + "'.", 2);
     reply.envChangeBytes(7, std::vector<uint8_t>(std::begin(kKoreanCollation), std::end(kKoreanCollation)), {});
@@ -465,25 +619,36 @@ void TdsConnection::sqlBatch(const std::vector<uint8_t> &message)
     const std::string text = r.utf16(r.remaining() / 2);
 
     TdsReply reply;
+    streamReply(reply);
+    ReplySink sink(reply, false);
+    auto fail = [&](const SqlError &e) {
+        if (!reply.anySent())
+            reply = TdsReply();
+        else
+            sink.closeCutResult();
+        reply.error(e);
+        reply.done(token::Done, done::Error);
+    };
     try {
         const std::string leading = leadingProcedure(text);
         if (leading.empty() || !isUnknownSystemProcedure(leading)) {
-            const BatchOutcome outcome = m_session->executeBatch(text);
-            if (!writeOutcome(outcome, reply, false))
+            const BatchOutcome outcome = m_session->executeBatch(text, {}, &sink);
+            if (outcome.cancelled) {
+                sink.closeCutResult();
+            } else if (outcome.error) {
+                sink.closeCutResult();
+                reply.error(*outcome.error);
                 reply.done(token::Done, done::Error);
+            }
         }
     } catch (const SqlError &e) {
-        reply = TdsReply();
-        reply.error(e);
-        reply.done(token::Done, done::Error);
+        fail(e);
     } catch (const ProtocolError &) {
         throw;
     } catch (const std::exception &e) {
-        reply = TdsReply();
-        reply.error(makeError(50000, e.what()));
-        reply.done(token::Done, done::Error);
+        fail(makeError(50000, e.what()));
     }
-    sendMessage(reply.finish());
+    finishReply(reply);
 }
 
 void TdsConnection::rpc(const std::vector<uint8_t> &message)
@@ -491,7 +656,8 @@ void TdsConnection::rpc(const std::vector<uint8_t> &message)
     TdsReader r(message);
     skipAllHeaders(r);
     TdsReply reply;
-    while (!r.atEnd()) {
+    streamReply(reply);
+    while (!r.atEnd() && !m_attention) {
         const uint16_t nameLength = r.u16();
         std::string name;
         if (nameLength == 0xFFFF) {
@@ -528,7 +694,7 @@ void TdsConnection::rpc(const std::vector<uint8_t> &message)
         if (!r.atEnd())
             r.u8();   // batch separator
     }
-    sendMessage(reply.finish());
+    finishReply(reply);
 }
 
 bool TdsConnection::isUnknownSystemProcedure(const std::string &name) const
@@ -605,18 +771,15 @@ void TdsConnection::callUserProcedure(const std::string &name, std::vector<Param
 {
     const ProcedureDef *def = m_config.engine->findProcedure(name);
     const std::vector<Param> request = params;
-    const BatchOutcome outcome = m_session->callProcedure(name, std::move(params));
-
-    for (const std::string &text : outcome.infos)
-        reply.info(0, text);
-    const StatementOutcome *call = nullptr;
-    for (const StatementOutcome &st : outcome.statements) {
-        for (const ResultSet &rs : st.resultSets)
-            reply.resultSet(rs, token::DoneInProc);
-        if (st.isProcedure)
-            call = &st;
+    ReplySink sink(reply, true);
+    const BatchOutcome outcome = m_session->callProcedure(name, std::move(params), &sink);
+    if (outcome.cancelled) {
+        sink.closeCutResult();
+        return;
     }
+    const StatementOutcome *call = sink.lastProcedure() ? &*sink.lastProcedure() : nullptr;
     if (outcome.error) {
+        sink.closeCutResult();
         reply.error(*outcome.error);
         if (!outcome.error->procedure.empty()) {
             reply.done(token::DoneInProc, done::Error);
@@ -690,8 +853,15 @@ void TdsConnection::executeParameterised(const std::string &statement, const std
             throw makeError(8178, "The parameterized query '(" + declarations + ")" + statement.substr(0, 100)
                                       + "' expects the parameter '" + vars[j].name + "', which was not supplied.");
 
-    const BatchOutcome outcome = m_session->executeBatch(statement, vars);
-    if (!writeOutcome(outcome, reply, true)) {
+    ReplySink sink(reply, true);
+    const BatchOutcome outcome = m_session->executeBatch(statement, vars, &sink);
+    if (outcome.cancelled) {
+        sink.closeCutResult();
+        return;
+    }
+    if (outcome.error) {
+        sink.closeCutResult();
+        reply.error(*outcome.error);
         if (handle >= 0)
             m_prepared.erase(handle);
         reply.done(token::DoneProc, done::Error);

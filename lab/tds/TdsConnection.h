@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +32,13 @@ public:
         std::string database;
         std::vector<Database> others;  // the partner services' databases on the same server
         uint16_t spid = 55;
+        // Over the server's connection limit: the login is answered with error 17809 and
+        // the connection ends. `connectionLimit` is named in that message.
+        bool refuse = false;
+        int connectionLimit = 0;
+        // From the connection's start to a completed login; a client still silent or
+        // half-way then is dropped.
+        std::chrono::milliseconds loginTimeout{10000};
     };
 
     TdsConnection(int fd, Config config);
@@ -40,8 +48,11 @@ public:
     // protocol (then the connection just ends). Never throws.
     void run();
 
-    // Largest request message accepted; a bigger one ends the connection.
+    // Largest request message accepted after login; a bigger one ends the connection.
     static constexpr size_t kMaxMessage = 16u << 20;
+    // Before login only PRELOGIN and LOGIN7 come, each a few hundred bytes; nothing larger
+    // is read from a client nobody knows yet.
+    static constexpr size_t kMaxLoginMessage = 8192;
 
 private:
     struct Prepared {
@@ -52,6 +63,15 @@ private:
     bool readMessage(uint8_t *type, std::vector<uint8_t> *message);
     bool readFully(void *buffer, size_t size);
     void sendMessage(const std::vector<uint8_t> &payload);
+    // false when the client is gone
+    bool sendPackets(const uint8_t *data, size_t size, bool endOfMessage);
+    // Sends complete packets of `reply` while a request still runs.
+    void streamReply(TdsReply &reply);
+    // Ends a request's reply: acknowledges an attention that came meanwhile.
+    void finishReply(TdsReply &reply);
+    // Looks (now and then) whether the client sent attention or left while a request runs;
+    // an attention found is taken off the socket.
+    bool attentionArrived();
 
     void prelogin();
     bool login(const std::vector<uint8_t> &message);
@@ -77,6 +97,12 @@ private:
     int32_t m_nextHandle = 1;
     uint64_t m_transactionId = 0;      // descriptor echoed by the client; 0 = none
     uint64_t m_transactionCounter = 0;
+    std::chrono::steady_clock::time_point m_loginDeadline;
+    uint8_t m_packetId = 1;
+    // while a request runs
+    bool m_attention = false;          // the client asked to stop; owed an acknowledgement
+    bool m_clientGone = false;
+    std::chrono::steady_clock::time_point m_nextAttentionLook;
 };
 
 }  // namespace lab::tds

@@ -4,6 +4,30 @@
 
 namespace lab::tds {
 
+void TdsReply::streamTo(Output output, size_t packetPayload)
+{
+    m_output = std::move(output);
+    m_packetPayload = packetPayload;
+    pump();
+}
+
+void TdsReply::pump()
+{
+    if (!m_output || m_w.size() < m_packetPayload)
+        return;
+    std::vector<uint8_t> &data = m_w.data();
+    size_t sent = 0;
+    while (data.size() - sent >= m_packetPayload) {
+        if (!m_output(data.data() + sent, m_packetPayload)) {
+            m_output = nullptr;
+            break;
+        }
+        sent += m_packetPayload;
+        m_sent = true;
+    }
+    data.erase(data.begin(), data.begin() + ptrdiff_t(sent));
+}
+
 void TdsReply::flushPending()
 {
     if (!m_pending)
@@ -60,6 +84,7 @@ void TdsReply::info(int number, const std::string &text, int state)
 {
     flushPending();
     message(m_w, token::Info, number, state, 0, text, {}, 1);
+    pump();
 }
 
 void TdsReply::error(const SqlError &e)
@@ -69,6 +94,7 @@ void TdsReply::error(const SqlError &e)
     if (text.size() > 4000)
         text.resize(4000);
     message(m_w, token::Error, e.number, e.state, e.severity, text, e.procedure, e.line);
+    pump();
 }
 
 void TdsReply::envChange(uint8_t type, const std::string &newValue, const std::string &oldValue)
@@ -109,6 +135,45 @@ void TdsReply::loginAck()
     m_w.patchU16(lengthAt, uint16_t(m_w.size() - lengthAt - 2));
 }
 
+namespace {
+
+void writeColumns(TdsWriter &w, const std::vector<Column> &columns, const std::vector<WireType> &types)
+{
+    w.u8(token::ColMetadata);
+    w.u16(uint16_t(columns.size()));
+    for (size_t c = 0; c < columns.size(); ++c) {
+        w.u32(0);                                // user type
+        w.u16(0x0001);                           // nullable
+        writeTypeInfo(w, types[c]);
+        w.bVarchar(columns[c].name);
+    }
+}
+
+void writeRow(TdsWriter &w, const std::vector<WireType> &types, const std::vector<Value> &row)
+{
+    const size_t columnCount = types.size();
+    bool anyNull = false;
+    for (size_t c = 0; c < columnCount; ++c)
+        anyNull |= c >= row.size() || row[c].isNull();
+    if (anyNull) {
+        w.u8(token::NbcRow);
+        std::vector<uint8_t> bitmap((columnCount + 7) / 8, 0);
+        for (size_t c = 0; c < columnCount; ++c)
+            if (c >= row.size() || row[c].isNull())
+                bitmap[c / 8] |= uint8_t(1u << (c % 8));
+        w.bytes(bitmap.data(), bitmap.size());
+        for (size_t c = 0; c < columnCount; ++c)
+            if (c < row.size() && !row[c].isNull())
+                writeValue(w, types[c], row[c]);
+    } else {
+        w.u8(token::Row);
+        for (size_t c = 0; c < columnCount; ++c)
+            writeValue(w, types[c], row[c]);
+    }
+}
+
+}  // namespace
+
 void TdsReply::resultSet(const ResultSet &rs, uint8_t doneToken)
 {
     const size_t columnCount = rs.columns.size();
@@ -123,37 +188,37 @@ void TdsReply::resultSet(const ResultSet &rs, uint8_t doneToken)
     }
 
     TdsWriter w;
-    w.u8(token::ColMetadata);
-    w.u16(uint16_t(columnCount));
-    for (size_t c = 0; c < columnCount; ++c) {
-        w.u32(0);                                // user type
-        w.u16(0x0001);                           // nullable
-        writeTypeInfo(w, types[c]);
-        w.bVarchar(rs.columns[c].name);
-    }
-    for (const auto &row : rs.rows) {
-        bool anyNull = false;
-        for (size_t c = 0; c < columnCount; ++c)
-            anyNull |= c >= row.size() || row[c].isNull();
-        if (anyNull) {
-            w.u8(token::NbcRow);
-            std::vector<uint8_t> bitmap((columnCount + 7) / 8, 0);
-            for (size_t c = 0; c < columnCount; ++c)
-                if (c >= row.size() || row[c].isNull())
-                    bitmap[c / 8] |= uint8_t(1u << (c % 8));
-            w.bytes(bitmap.data(), bitmap.size());
-            for (size_t c = 0; c < columnCount; ++c)
-                if (c < row.size() && !row[c].isNull())
-                    writeValue(w, types[c], row[c]);
-        } else {
-            w.u8(token::Row);
-            for (size_t c = 0; c < columnCount; ++c)
-                writeValue(w, types[c], row[c]);
-        }
-    }
+    writeColumns(w, rs.columns, types);
+    for (const auto &row : rs.rows)
+        writeRow(w, types, row);
     flushPending();
     m_w.bytes(w.data().data(), w.size());
     done(doneToken, done::Count, done::Select, rs.rows.size());
+    pump();
+}
+
+void TdsReply::beginRows(const std::vector<Column> &columns, const std::vector<WireType> &types)
+{
+    flushPending();
+    writeColumns(m_w, columns, types);
+    pump();
+}
+
+void TdsReply::row(const std::vector<WireType> &types, const std::vector<Value> &values)
+{
+    const size_t mark = m_w.size();
+    try {
+        writeRow(m_w, types, values);
+    } catch (...) {
+        m_w.data().resize(mark);
+        throw;
+    }
+    pump();
+}
+
+void TdsReply::endRows(uint8_t doneToken, uint64_t count)
+{
+    done(doneToken, done::Count, done::Select, count);
 }
 
 void TdsReply::returnStatus(int status)
@@ -177,6 +242,7 @@ void TdsReply::returnValue(uint16_t ordinal, const std::string &name, const Colu
     writeValue(w, t, value);
     flushPending();
     m_w.bytes(w.data().data(), w.size());
+    pump();
 }
 
 }  // namespace lab::tds

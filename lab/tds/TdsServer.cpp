@@ -4,6 +4,7 @@
 #include "tds/TdsConnection.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,21 @@ namespace {
 
 constexpr const char *kLoginName = "quillaro";
 constexpr const char *kDatabase = "quillaro";
+// Connections over the limit that still get a clear refusal at login.
+constexpr int kRefusalSlots = 16;
+// When descriptors run out, accepting pauses this long, doubling up to the maximum.
+constexpr int kFirstBackoffMs = 10;
+constexpr int kMaxBackoffMs = 1000;
+
+// A dead peer (a host that vanished without closing) is noticed after a few minutes at most.
+void keepAlive(int fd)
+{
+    const int on = 1, idle = 60, interval = 10, count = 6;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
 
 void setError(std::string *error, const std::string &text)
 {
@@ -56,7 +72,8 @@ bool TdsServer::start(const std::string &host, uint16_t port, Engine &engine, co
     int fd = -1;
     std::string lastError = "no address";
     for (addrinfo *a = found; a; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        // non-blocking: the accept loop never waits in accept(), only in poll()
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             lastError = std::strerror(errno);
             continue;
@@ -99,25 +116,46 @@ void TdsServer::addDatabase(const std::string &name, const std::string &user, co
 
 void TdsServer::acceptLoop()
 {
+    int backoffMs = 0;   // descriptors ran out: pause this long before accepting again
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
+        if (backoffMs > 0) {
+            pollfd wake{m_wakePipe[0], POLLIN, 0};
+            const int ready = ::poll(&wake, 1, backoffMs);
+            if (ready > 0 || (ready < 0 && errno != EINTR))
+                return;
+            reapFinished();
+        } else {
+            pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents)
+                return;
+            if (!(fds[0].revents & POLLIN))
                 continue;
-            return;
         }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;   // the client gave up already, or descriptors ran out for a moment
+        if (fd < 0) {
+            // Out of descriptors the waiting connection stays in the backlog, and accepting
+            // again at once would only spin; otherwise the client gave up already.
+            const bool outOfDescriptors = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+            backoffMs = outOfDescriptors ? (backoffMs ? std::min(backoffMs * 2, kMaxBackoffMs) : kFirstBackoffMs) : 0;
+            continue;
+        }
+        backoffMs = 0;
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        keepAlive(fd);
 
         reapFinished();
         std::lock_guard lock(m_mutex);
+        const int active = int(m_clients.size());
+        if (active >= m_limits.maxConnections + kRefusalSlots) {
+            ::close(fd);
+            continue;
+        }
         auto client = std::make_unique<Client>();
         Client *c = client.get();
         c->fd = fd;
@@ -128,13 +166,21 @@ void TdsServer::acceptLoop()
         config.database = kDatabase;
         config.others = m_others;
         config.spid = uint16_t(51 + m_connectionCount++ % 30000);
-        c->thread = std::thread([this, c, fd, config] {
-            tds::TdsConnection(fd, config).run();
-            std::lock_guard guard(m_mutex);
-            ::close(c->fd);
-            c->fd = -1;
-            c->finished = true;
-        });
+        config.refuse = active >= m_limits.maxConnections;
+        config.connectionLimit = m_limits.maxConnections;
+        config.loginTimeout = m_limits.loginTimeout;
+        try {
+            c->thread = std::thread([this, c, fd, config] {
+                tds::TdsConnection(fd, config).run();
+                std::lock_guard guard(m_mutex);
+                ::close(c->fd);
+                c->fd = -1;
+                c->finished = true;
+            });
+        } catch (const std::system_error &) {
+            ::close(fd);   // no thread to serve it
+            continue;
+        }
         m_clients.push_back(std::move(client));
     }
 }

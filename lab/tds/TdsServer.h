@@ -2,6 +2,7 @@
 // The stand-in's database server: TDS 7.4 on a TCP address, one thread and one engine
 // Session per client connection.
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -22,6 +23,16 @@ public:
     ~TdsServer();
     TdsServer(const TdsServer &) = delete;
     TdsServer &operator=(const TdsServer &) = delete;
+
+    struct Limits {
+        // Connections served at once; the next few are told so at login (error 17809), any
+        // beyond those are closed at once.
+        int maxConnections = 256;
+        // A connection must have logged in this long after it was opened.
+        std::chrono::milliseconds loginTimeout{10000};
+    };
+    // Before start().
+    void setLimits(const Limits &limits) { m_limits = limits; }
 
     // Listens on host:port (port 0 = any free port; see port()). `password` is the one
     // accepted for the login "quillaro". The engine must outlive the server.
@@ -47,6 +58,7 @@ private:
     void acceptLoop();
     void reapFinished();
 
+    Limits m_limits;
     Engine *m_engine = nullptr;
     std::string m_password;
     std::vector<tds::TdsConnection::Database> m_others;

@@ -454,6 +454,18 @@ WireType wireTypeFor(const ColumnType &ct, const std::vector<const Value *> &val
     return t;
 }
 
+WireType streamedWireType(const ColumnType &type)
+{
+    WireType t = wireTypeFor(type, {});
+    if (t.isPlp())
+        return t;
+    if (t.type == type::BigVarChar || t.type == type::NVarChar)
+        t.size = kMaxShortLength;
+    else if (t.type == type::BigChar)   // char(n) counts bytes: a Hangul text may take two per character
+        t.size = uint16_t(std::min<size_t>(kMaxShortLength, size_t(t.size) * 2));
+    return t;
+}
+
 void writeTypeInfo(TdsWriter &w, const WireType &t)
 {
     w.u8(t.type);
@@ -499,6 +511,8 @@ void writeValue(TdsWriter &w, const WireType &t, const Value &v)
             }
             w.u32(0);
         } else {
+            if (bytes.size() > t.size)
+                throw conversionError(8152, "String or binary data would be truncated.");
             w.u16(uint16_t(bytes.size()));
             w.bytes(bytes);
         }

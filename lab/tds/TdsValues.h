@@ -36,8 +36,12 @@ struct WireType {
 // Picks the wire form of `type`, wide enough for every value in `values` (text longer
 // than its declaration widens the column rather than being cut).
 WireType wireTypeFor(const ColumnType &type, const std::vector<const Value *> &values);
+// The wire form of a column whose values are not all known yet: variable-length text is
+// as wide as a short type allows, or (max) when its declaration is longer.
+WireType streamedWireType(const ColumnType &type);
 void writeTypeInfo(TdsWriter &w, const WireType &t);
-// Throws SqlError (as SQL Server numbers them) when `v` does not convert to the type.
+// Throws SqlError (as SQL Server numbers them) when `v` does not convert to the type or
+// is longer than the type allows.
 void writeValue(TdsWriter &w, const WireType &t, const Value &v);
 
 // An RPC parameter whose type byte this server does not know; the rest of the request

@@ -147,49 +147,42 @@ std::optional<fs::path> findPicture(const fs::path &folder, const std::string &n
 {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
         return std::nullopt;
-    if (auto exact = resolveUnder(folder, name))
-        return exact;
-    std::error_code ec;
-    const std::string wanted = toLowerAscii(name);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string candidate = it->path().filename().string();
-        if (toLowerAscii(candidate) == wanted)
-            return resolveUnder(folder, candidate);
-    }
+    const auto find = [&folder](const std::string &wanted) -> std::optional<fs::path> {
+        if (auto exact = resolveUnder(folder, wanted))
+            return exact;
+        std::error_code ec;
+        const std::string lower = toLowerAscii(wanted);
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string candidate = it->path().filename().string();
+            if (toLowerAscii(candidate) == lower)
+                return resolveUnder(folder, candidate);
+        }
+        return std::nullopt;
+    };
+    if (auto found = find(name))
+        return found;
+    if (toLowerAscii(fs::path(name).extension().string()) != ".svg")
+        return find(name + ".svg");
     return std::nullopt;
 }
 
-std::string contentTypeOf(const fs::path &file)
+std::string pictureTypeOf(const fs::path &file, bool svgIsPicture)
 {
-    const std::string head = readHead(file, 512);
-    if (head.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0)
-        return "image/png";
-    if (head.compare(0, 3, "\xFF\xD8\xFF") == 0)
-        return "image/jpeg";
-    if (head.compare(0, 4, "GIF8") == 0)
-        return "image/gif";
-    if (looksLikeSvg(head))
-        return "image/svg+xml";
-
     const std::string ext = toLowerAscii(file.extension().string());
-    if (ext == ".html" || ext == ".htm")
-        return "text/html; charset=utf-8";
-    if (ext == ".txt")
-        return "text/plain; charset=utf-8";
-    if (ext == ".css")
-        return "text/css; charset=utf-8";
-    if (ext == ".js")
-        return "text/javascript; charset=utf-8";
+    if (ext == ".jpg" || ext == ".jpeg")
+        return "image/jpeg";
+    if (ext == ".png")
+        return "image/png";
+    if (ext == ".gif")
+        return "image/gif";
     if (ext == ".bmp")
         return "image/bmp";
-    if (ext == ".pdf")
-        return "application/pdf";
-    if (ext == ".zip")
-        return "application/zip";
-    return "application/octet-stream";
+    if (ext == ".svg" && svgIsPicture)
+        return "image/svg+xml";
+    return {};
 }
 
-void sendFile(httplib::Response &response, const fs::path &file)
+void sendFile(httplib::Response &response, const fs::path &file, bool svgIsPicture)
 {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -198,9 +191,18 @@ void sendFile(httplib::Response &response, const fs::path &file)
         sendNotFound(response);
         return;
     }
+    std::string type = pictureTypeOf(file, svgIsPicture);
+    if (type.empty()) {
+        type = "application/octet-stream";
+        response.set_header("Content-Disposition",
+                            "attachment; filename*=UTF-8''" + urlEncode(file.filename().string()));
+    }
+    response.set_header("X-Content-Type-Options", "nosniff");
+    // opened on its own, a stored file runs nothing and reaches nothing
+    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
     response.status = 200;
     response.set_content_provider(
-        static_cast<size_t>(size), contentTypeOf(file),
+        static_cast<size_t>(size), type,
         [stream](size_t offset, size_t length, httplib::DataSink &sink) {
             char buffer[64 * 1024];
             stream->clear();
@@ -255,10 +257,10 @@ std::optional<std::pair<int, int>> pictureSize(const fs::path &file)
 void addFilePages(WebRouter &router, WebSite &site)
 {
     const fs::path root = site.fileRoot;
-    const auto serveBelow = [](fs::path base) {
-        return [base](const WebRequest &request, httplib::Response &response) {
+    const auto serveBelow = [](fs::path base, bool svgIsPicture = false) {
+        return [base, svgIsPicture](const WebRequest &request, httplib::Response &response) {
             if (const auto file = web::resolveUnder(base, request.rest))
-                web::sendFile(response, *file);
+                web::sendFile(response, *file, svgIsPicture);
             else
                 web::sendNotFound(response, "파일을 찾을 수 없습니다.");
         };
@@ -267,7 +269,7 @@ void addFilePages(WebRouter &router, WebSite &site)
     // FTP root, published under "/tmp_client".
     router.tree("/tmp_thumb", serveBelow(root / "tmp_thumb"));
     router.tree("/tmp_client", serveBelow(root));
-    router.tree("/productImage", serveBelow(root / web::kPictureFolder));
+    router.tree("/productImage", serveBelow(root / web::kPictureFolder, true));
 }
 
 }  // namespace lab

@@ -22,6 +22,8 @@ namespace {
 constexpr int kItemsPerPage = 6;   // the picker knows the elements image1 … image6
 constexpr int kDemoWidth = 300;
 constexpr int kDemoHeight = 225;
+// How every drawn demo picture begins.
+const std::string kDemoMark = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
 
 struct PickerItem {
     std::string code;       // what the picker hands back (title of the picture)
@@ -114,6 +116,13 @@ std::vector<PickerItem> pickerItems(sqlite3 *db, const std::string &a, const std
     return items;
 }
 
+// The file that shows the picture `name` (a drawn demo picture may carry ".svg" besides).
+std::string pictureFile(WebSite &site, const std::string &name)
+{
+    const auto file = web::findPicture(fs::path(site.fileRoot) / web::kPictureFolder, name);
+    return file ? file->filename().string() : name;
+}
+
 // ---- demo pictures ----
 
 std::string xmlEscape(const std::string &text)
@@ -127,7 +136,7 @@ std::string demoSvg(const std::vector<std::string> &lines, const std::string &na
     for (const char c : name)
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     const std::string hue = std::to_string(hash % 360);
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kDemoWidth)
+    std::string svg = kDemoMark + std::to_string(kDemoWidth)
         + "\" height=\"" + std::to_string(kDemoHeight) + "\" viewBox=\"0 0 " + std::to_string(kDemoWidth) + " "
         + std::to_string(kDemoHeight) + "\">\n"
         "<rect width=\"100%\" height=\"100%\" fill=\"hsl(" + hue + ",55%,86%)\"/>\n"
@@ -154,7 +163,11 @@ public:
             return;
         std::error_code ec;
         fs::create_directories(m_folder, ec);
-        const fs::path file = m_folder / name;
+        // a drawing is stored as what it is: a name of another type gets ".svg" added
+        const bool svgName = web::toLowerAscii(fs::path(name).extension().string()) == ".svg";
+        const fs::path file = m_folder / (svgName ? name : name + ".svg");
+        if (!svgName && movedBeside(m_folder / name, file))
+            return;
         if (fs::exists(file, ec) || web::findPicture(m_folder, name))
             return;   // never replace a picture of the lab's own
         std::erase_if(lines, [](const std::string &line) { return line.empty(); });
@@ -163,6 +176,19 @@ public:
     }
 
 private:
+    // A drawing an older lab stored under the picture's own name moves beside it.
+    static bool movedBeside(const fs::path &named, const fs::path &svg)
+    {
+        std::ifstream in(named, std::ios::binary);
+        std::string head(kDemoMark.size(), '\0');
+        if (!in.read(head.data(), std::streamsize(head.size())) || head != kDemoMark)
+            return false;
+        in.close();
+        std::error_code ec;
+        fs::rename(named, svg, ec);
+        return !ec;
+    }
+
     fs::path m_folder;
     std::set<std::string> m_done;
 };
@@ -317,7 +343,7 @@ void imageList(WebSite &site, const WebRequest &request, httplib::Response &resp
         const std::string element = "image" + std::to_string(i - first + 1);
         body += "<div class=\"item\"><img name=\"" + element + "\" id=\"" + element + "\" title=\""
             + web::htmlEscape(item.code) + "\" alt=\"" + web::htmlEscape(item.label) + "\" src=\""
-            + web::htmlEscape("/productImage/" + web::urlEncode(item.picture)) + "\"><div>"
+            + web::htmlEscape("/productImage/" + web::urlEncode(pictureFile(site, item.picture))) + "\"><div>"
             + web::htmlEscape(item.label) + "</div></div>\n";
     }
     if (items.empty())

@@ -7,8 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace lab {
@@ -22,6 +26,76 @@ const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages, addPaym
 
 // Bounds how long stop() waits for an idle kept-alive connection.
 constexpr time_t kKeepAliveSeconds = 1;
+// Each connection holds a worker while it is read or written: workers come as connections
+// need them, so many slow clients do not keep the others waiting, and leave when idle.
+constexpr size_t kMaxWorkers = 256;
+constexpr size_t kStandingWorkers = 4;
+constexpr std::chrono::seconds kIdleWorkerLife{30};
+// A client that sends or takes nothing for this long is dropped.
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr time_t kWriteTimeoutSeconds = 10;
+// The lab's forms are small; a larger body is refused (413) without being kept.
+constexpr size_t kMaxPayload = 1u << 20;
+
+class GrowingPool : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> job) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (m_jobs.size() > m_idle && m_live < kMaxWorkers) {
+            try {
+                std::thread([this] { work(); }).detach();
+                ++m_live;
+                return;
+            } catch (const std::system_error &) {
+                // no thread now: the job waits for a worker that is there
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    void shutdown() override
+    {
+        std::unique_lock lock(m_mutex);
+        m_stop = true;
+        m_wake.notify_all();
+        m_gone.wait(lock, [this] { return m_live == 0; });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_jobs.empty()) {
+                std::function<void()> job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                lock.unlock();
+                job();
+                lock.lock();
+                continue;
+            }
+            if (m_stop)
+                break;
+            ++m_idle;
+            const bool woken = m_wake.wait_for(lock, kIdleWorkerLife, [this] { return m_stop || !m_jobs.empty(); });
+            --m_idle;
+            if (!woken && m_live > kStandingWorkers)
+                break;
+        }
+        // the last touch of the pool: shutdown() waits for it under the same lock
+        --m_live;
+        m_gone.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_gone;
+    std::deque<std::function<void()>> m_jobs;
+    size_t m_live = 0;
+    size_t m_idle = 0;
+    bool m_stop = false;
+};
 
 }  // namespace
 
@@ -61,6 +135,10 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
     d->server = std::make_unique<httplib::Server>();
     httplib::Server &server = *d->server;
     server.set_keep_alive_timeout(kKeepAliveSeconds);
+    server.new_task_queue = [] { return new GrowingPool; };
+    server.set_read_timeout(kReadTimeoutSeconds, 0);
+    server.set_write_timeout(kWriteTimeoutSeconds, 0);
+    server.set_payload_max_length(kMaxPayload);
     const auto handler = [router = &d->router](const httplib::Request &request, httplib::Response &response) {
         router->dispatch(request, response);
     };

@@ -7,28 +7,21 @@
 
 using namespace Qt::StringLiterals;
 
-static QString orDefault(const QString &value, const QString &fallback)
-{
-    return value.isEmpty() ? fallback : value;
-}
-
 SiteValues SiteValues::load(const QString &path)
 {
     const IniFile ini(path);
     SiteValues v;
-    v.databasePassword = orDefault(ini.value(u"Database"_s, u"Password"_s), QString::fromUtf16(DefaultDatabasePassword));
-    v.ftpPassword = orDefault(ini.value(u"FTP"_s, u"Password"_s), QString::fromUtf16(DefaultFtpPassword));
+    v.databasePassword = ini.value(u"Database"_s, u"Password"_s);
+    v.ftpPassword = ini.value(u"FTP"_s, u"Password"_s);
     v.partnerADbHost = ini.value(u"PartnerA"_s, u"DbHost"_s);
     v.partnerADbPassword = ini.value(u"PartnerA"_s, u"DbPassword"_s);
     v.partnerAOrderHost = ini.value(u"PartnerA"_s, u"OrderHost"_s);
-    v.partnerAWebPassword = orDefault(ini.value(u"PartnerA"_s, u"WebPassword"_s),
-                                      QString::fromUtf16(DefaultPartnerAWebPassword));
+    v.partnerAWebPassword = ini.value(u"PartnerA"_s, u"WebPassword"_s);
     v.partnerBDbHost = ini.value(u"PartnerB"_s, u"DbHost"_s);
     v.partnerBDbPassword = ini.value(u"PartnerB"_s, u"DbPassword"_s);
     v.partnerBOrderHost = ini.value(u"PartnerB"_s, u"OrderHost"_s);
     v.partnerBSiteId = ini.value(u"PartnerB"_s, u"SiteId"_s);
-    v.partnerBWebPassword = orDefault(ini.value(u"PartnerB"_s, u"WebPassword"_s),
-                                      QString::fromUtf16(DefaultPartnerBWebPassword));
+    v.partnerBWebPassword = ini.value(u"PartnerB"_s, u"WebPassword"_s);
     v.briscoHost = ini.value(u"Brisco"_s, u"Host"_s);
     v.briscoSiteCode = ini.value(u"Brisco"_s, u"SiteCode"_s);
     v.uploadBaseUrl = ini.value(u"Web"_s, u"UploadBaseUrl"_s);
@@ -43,7 +36,8 @@ AppSettings AppSettings::load(const QString &programDir)
 {
     AppSettings s;
     s.iniPath = QDir(programDir).filePath(QString::fromUtf16(ConfigFileName));
-    s.site = SiteValues::load(QDir(programDir).filePath(QString::fromUtf16(SiteFileName)));
+    s.sitePath = QDir(programDir).filePath(QString::fromUtf16(SiteFileName));
+    s.site = SiteValues::load(s.sitePath);
     const IniFile ini(s.iniPath);
     s.TMPIP = ini.value(u"SERVER"_s, u"TMPIP"_s);
     s.SMSIP = ini.value(u"SERVER"_s, u"SMSIP"_s);
@@ -64,6 +58,35 @@ void AppSettings::rebuildConnectionStrings()
     mainConnectionString = buildMainConnectionString(SMSIP, SMSPORT, site.databasePassword);
     partnerAConnectionString = buildPartnerAConnectionString(site.partnerADbHost, site.partnerADbPassword);
     partnerBConnectionString = buildPartnerBConnectionString(site.partnerBDbHost, site.partnerBDbPassword);
+    m_mainMissing = site.databasePassword.isEmpty() ? u"Database/Password"_s : QString();
+    const auto partner = [](const QString &section, const QString &host, const QString &password) {
+        if (host.isEmpty())
+            return section + u"/DbHost"_s;
+        return password.isEmpty() ? section + u"/DbPassword"_s : QString();
+    };
+    m_partnerAMissing = partner(u"PartnerA"_s, site.partnerADbHost, site.partnerADbPassword);
+    m_partnerBMissing = partner(u"PartnerB"_s, site.partnerBDbHost, site.partnerBDbPassword);
+}
+
+QString AppSettings::missingValueMessage(const QString &section, const QString &key) const
+{
+    const QString file = sitePath.isEmpty() ? QString::fromUtf16(SiteFileName) : sitePath;
+    return QString::fromUtf16(MissingValueText).arg(file, section, key);
+}
+
+QString AppSettings::missingValueFor(const QString &connectionString) const
+{
+    QString missing;
+    if (connectionString == mainConnectionString)
+        missing = m_mainMissing;
+    else if (connectionString == partnerAConnectionString)
+        missing = m_partnerAMissing;
+    else if (connectionString == partnerBConnectionString)
+        missing = m_partnerBMissing;
+    if (missing.isEmpty())
+        return {};
+    const qsizetype slash = missing.indexOf(u'/');
+    return missingValueMessage(missing.left(slash), missing.mid(slash + 1));
 }
 
 bool AppSettings::useDatabaseServer(const QString &typed)

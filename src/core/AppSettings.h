@@ -3,13 +3,11 @@
 #include <QString>
 
 // Installation values from "quillaro-site.ini" beside the program. Never shown, never logged.
-// A value the lab's program used to have built in is the default of its setting.
+// No secret has a value in the program: a password the file lacks stays empty, and whoever
+// needs it shows AppSettings::missingValueMessage instead of trying. Other values keep the old
+// program's value as their default.
 struct SiteValues
 {
-    static constexpr auto DefaultDatabasePassword = u"quillaro-db";
-    static constexpr auto DefaultFtpPassword = u"tolvanir_grebex82?";
-    static constexpr auto DefaultPartnerAWebPassword = u"hjkt2461";
-    static constexpr auto DefaultPartnerBWebPassword = u"7093";
     static constexpr int DefaultWebPort = 80;
 
     QString databasePassword;     // [Database] Password
@@ -46,11 +44,14 @@ public:
     static constexpr auto ConfigFileName = u"quillarocfg.ini";
     static constexpr auto SiteFileName = u"quillaro-site.ini";
     static constexpr auto DefaultDatabasePort = u"10433";
+    // The text shown when the installation values lack one that is needed.
+    static constexpr auto MissingValueText = u"설치 정보 파일 %1에 [%2] 항목의 %3 값이 없습니다.\n\n관리자에게 문의 하세요.";
 
     // Reads both files from programDir; missing files read as empty (defaults for site values).
     static AppSettings load(const QString &programDir);
 
     QString iniPath;
+    QString sitePath;  // the installation values' file
     QString TMPIP;    // file server: FTP and the host of thumbnail addresses
     QString SMSIP;    // database server, also the host of the lab's web pages
     QString SMSPORT;  // database port; empty means 10433
@@ -71,6 +72,12 @@ public:
     // "http://" + SMSIP, with ":port" when the web port is not 80.
     QString webBaseUrl() const;
 
+    // The message for an installation value the site file lacks, naming the file and the key.
+    QString missingValueMessage(const QString &section, const QString &key) const;
+    // For the main or a partner connection string built from site values that were missing:
+    // the message to show instead of trying to connect. Empty when nothing is missing.
+    QString missingValueFor(const QString &connectionString) const;
+
     static QString buildMainConnectionString(const QString &host, const QString &port, const QString &password);
     static QString buildPartnerAConnectionString(const QString &host, const QString &password);
     static QString buildPartnerBConnectionString(const QString &host, const QString &password);
@@ -83,4 +90,6 @@ public:
 
 private:
     void rebuildConnectionStrings();
+    // what each connection string built from the site values lacks ("section/key"), if anything
+    QString m_mainMissing, m_partnerAMissing, m_partnerBMissing;
 };

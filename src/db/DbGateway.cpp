@@ -180,6 +180,11 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
 {
     if (connection.isOpen())
         return true;
+    // without its password the server would only refuse: say what the installation lacks
+    if (const QString missing = m_settings.missingValueFor(connectionString); !missing.isEmpty()) {
+        m_prompter.warning(QString(), missing);
+        return false;
+    }
     try {
         connection.open(connectionString);
         return true;

@@ -33,7 +33,8 @@ public:
     Prompter &prompter() { return m_prompter; }
     const QString &mainConnectionString() const;
 
-    // True when the connection is open afterwards; otherwise the user has seen why.
+    // True when the connection is open afterwards; otherwise the user has seen why (a
+    // connection whose password the installation values lack is not tried).
     bool openConnection(DbConnection &connection, const QString &connectionString);
     bool openMainConnection() { return openConnection(m_main, mainConnectionString()); }
     void closeConnection() { closeConnection(m_main); }

@@ -73,11 +73,13 @@ TEST(AppSettingsLoad, ReadsServerSectionAndSiteValues)
     EXPECT_EQ(s.site.webPort, 8080);
     EXPECT_EQ(s.site.partnerBSiteId, u"1234567"_s);
     EXPECT_EQ(s.site.administratorContact, u"02-555-0000"_s);
-    EXPECT_EQ(s.site.ftpPassword, u"tolvanir_grebex82?"_s);  // not in the file: the built-in default
+    EXPECT_TRUE(s.site.ftpPassword.isEmpty());  // not in the file: no password is built in
     EXPECT_EQ(s.webBaseUrl(), u"http://10.0.0.8:8080"_s);
+    EXPECT_TRUE(s.missingValueFor(s.mainConnectionString).isEmpty());
+    EXPECT_TRUE(s.missingValueFor(s.partnerAConnectionString).isEmpty());
 }
 
-TEST(AppSettingsLoad, MissingFilesReadAsEmptyWithSiteDefaults)
+TEST(AppSettingsLoad, MissingFilesReadAsEmptyAndNoPasswordIsBuiltIn)
 {
     QTemporaryDir dir;
     const AppSettings s = AppSettings::load(dir.path());
@@ -86,10 +88,26 @@ TEST(AppSettingsLoad, MissingFilesReadAsEmptyWithSiteDefaults)
     EXPECT_TRUE(s.SMSPORT.isEmpty());
     EXPECT_TRUE(s.mainConnectionString.isEmpty());  // no server: nothing is tried
     EXPECT_TRUE(s.readIniValue(u"SERVER"_s, u"IP"_s).isEmpty());
-    EXPECT_EQ(s.site.databasePassword, u"quillaro-db"_s);
     EXPECT_EQ(s.site.webPort, 80);
-    EXPECT_EQ(s.site.partnerAWebPassword, u"hjkt2461"_s);
-    EXPECT_EQ(s.site.partnerBWebPassword, u"7093"_s);
+    for (const QString &secret : {s.site.databasePassword, s.site.ftpPassword, s.site.partnerADbPassword,
+                                  s.site.partnerAWebPassword, s.site.partnerBDbPassword, s.site.partnerBWebPassword})
+        EXPECT_TRUE(secret.isEmpty());
+}
+
+TEST(AppSettingsLoad, AMissingPasswordIsNamedWithItsFileAndKey)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"quillarocfg.ini"_s), "[SERVER]\nSMSIP=10.0.0.8\n");
+    writeFile(dir.filePath(u"quillaro-site.ini"_s), "[PartnerA]\nDbHost=corvel.db\n[Web]\nPort=8080\n");
+    const AppSettings s = AppSettings::load(dir.path());
+    const QString file = dir.filePath(u"quillaro-site.ini"_s);
+    EXPECT_EQ(s.missingValueFor(s.mainConnectionString),
+              u"설치 정보 파일 "_s + file + u"에 [Database] 항목의 Password 값이 없습니다.\n\n관리자에게 문의 하세요."_s);
+    EXPECT_TRUE(s.missingValueFor(s.partnerAConnectionString).contains(u"[PartnerA] 항목의 DbPassword"_s));
+    EXPECT_TRUE(s.missingValueFor(s.partnerBConnectionString).contains(u"[PartnerB] 항목의 DbHost"_s));
+    EXPECT_EQ(s.missingValueMessage(u"FTP"_s, u"Password"_s),
+              u"설치 정보 파일 "_s + file + u"에 [FTP] 항목의 Password 값이 없습니다.\n\n관리자에게 문의 하세요."_s);
+    EXPECT_TRUE(s.missingValueFor(u"Driver={SQL Server};Server=other;"_s).isEmpty());
 }
 
 TEST(IniFile, ValueIsCutAtNulAndAt1023Characters)

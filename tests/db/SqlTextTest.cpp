@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace Qt::StringLiterals;
 
 TEST(SqlText, QuoteDoublesApostrophes)
@@ -114,4 +117,21 @@ TEST(Gateway, OperationsNeedAnOpenConnection)
     ASSERT_EQ(prompter.messages.size(), 2) << prompter.texts().join(u" | "_s).toStdString();
     EXPECT_EQ(prompter.messages[0].text, u"No connection string was given for this connection."_s);
     EXPECT_EQ(prompter.messages[1].text, u"데이터베이스 연결 실패!!!"_s);
+}
+
+TEST(Gateway, AConnectionWhosePasswordTheInstallationLacksIsNotTried)
+{
+    QTemporaryDir dir;
+    QFile config(dir.filePath(u"quillarocfg.ini"_s));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[SERVER]\nSMSIP=127.0.0.1\nSMSPORT=1\n");
+    config.close();
+    const AppSettings settings = AppSettings::load(dir.path());   // no quillaro-site.ini
+    RecordingPrompter prompter;
+    DbGateway db(settings, prompter);
+    EXPECT_FALSE(db.openMainConnection());
+    ASSERT_EQ(prompter.messages.size(), 1) << prompter.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(prompter.messages[0].kind, u"warning"_s);
+    EXPECT_EQ(prompter.messages[0].text, settings.missingValueMessage(u"Database"_s, u"Password"_s));
+    EXPECT_TRUE(prompter.messages[0].text.contains(dir.filePath(u"quillaro-site.ini"_s)));
 }

@@ -103,6 +103,8 @@ public:
         int out[2];
         if (::pipe(out) != 0)
             return fail(error, "pipe failed");
+        // the lab takes its password from the environment, never from its command line
+        ::setenv("QUILLARO_LAB_DB_PASSWORD", "quillaro-db", 1);
         m_pid = ::fork();
         if (m_pid == 0) {
             // a test process that dies must not leave the lab holding ctest's output pipe
@@ -111,7 +113,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             std::vector<const char *> args = {bin.c_str(), "serve", "--root", root.c_str(), "--host", hostText.c_str(),
-                                              "--db-port", "0", "--db-password", "quillaro-db"};
+                                              "--db-port", "0"};
             if (!nowText.empty()) {
                 args.push_back("--now");
                 args.push_back(nowText.c_str());

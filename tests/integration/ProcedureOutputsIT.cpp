@@ -7,6 +7,7 @@
 #include "db/DbGateway.h"
 
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "tds/TdsServer.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,7 @@ protected:
     void SetUp() override
     {
         labtest::useTestOdbcDriverConfig();
-        lab::Engine::Options options;
-        options.root = m_root.path().toStdString();
-        options.fixedNow = "2018-09-03 10:00:00";
+        const lab::Engine::Options options = lab::labEngineOptions(m_root.path().toStdString(), "2018-09-03 10:00:00");
         std::string error;
         m_engine = lab::Engine::open(options, &error);
         ASSERT_TRUE(m_engine) << error;

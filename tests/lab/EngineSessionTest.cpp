@@ -1,6 +1,7 @@
 // Engine sessions: opening a lab, the collation, procedure calls and transactions.
 #include "EngineTestSupport.h"
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -113,21 +114,39 @@ TEST(EngineOpenTest, CreatesFolderAndWalDatabaseAndSeedsOnlyAnEmptyLab)
     execRaw(*session, "INSERT INTO marker VALUES (1)");
 }
 
-TEST(EngineOpenTest, TwoOpeningsOfOneNewLabSeedItOnce)
+TEST(EngineOpenTest, KnowsOnlyTheTablesAndProceduresItIsHandedAndCreatesThemOnce)
 {
     labtest::TempLabRoot root;
+    {
+        Engine::Options bare;
+        bare.root = root.path() + "/bare";
+        std::string error;
+        auto engine = Engine::open(bare, &error);
+        ASSERT_TRUE(engine) << error;
+        EXPECT_FALSE(engine->findProcedure("LoginCheck_1"));
+        auto session = engine->newSession();
+        EXPECT_EQ(session->executeBatch("select count(*) from customer").error.value_or(SqlError{}).number, 208);
+    }
+
+    std::atomic<int> created{0};
+    Engine::Options options;
+    options.root = root.path() + "/lab";
+    options.procedures.push_back({"Hello", {}, [](ProcedureContext &ctx) { ctx.addResultSet(ctx.query("SELECT 1")); }});
+    options.createTables = [&created](sqlite3 *db, const std::string &) {
+        ++created;
+        sqlite3_exec(db, "CREATE TABLE greeting (text varchar(10))", nullptr, nullptr, nullptr);
+    };
     std::unique_ptr<Engine> a, b;
     std::string errorA, errorB;
-    auto open = [&](std::unique_ptr<Engine> &out, std::string &error) {
-        Engine::Options options;
-        options.root = root.path();
-        out = Engine::open(options, &error);
-    };
+    auto open = [&](std::unique_ptr<Engine> &out, std::string &error) { out = Engine::open(options, &error); };
     std::thread ta(open, std::ref(a), std::ref(errorA)), tb(open, std::ref(b), std::ref(errorB));
     ta.join();
     tb.join();
-    EXPECT_TRUE(a) << errorA;
-    EXPECT_TRUE(b) << errorB;
+    ASSERT_TRUE(a) << errorA;
+    ASSERT_TRUE(b) << errorB;
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(b->findProcedure("hello"));
+    EXPECT_TRUE(a->newSession()->executeBatch("select count(*) from greeting").ok());
 }
 
 TEST(EngineOpenTest, ClockIsFixedWhenAsked)
@@ -267,7 +286,7 @@ TEST_F(EngineSessionTest, TransactionsCommitRollBackAndNest)
     auto other = engine->newSession();
     session->beginTransaction();
     EXPECT_TRUE(session->inTransaction());
-    execRaw(*session, "INSERT INTO orders (qty) VALUES (1)");
+    ASSERT_TRUE(session->executeBatch("insert into orders (qty) values (1)").ok());
     ASSERT_TRUE(session->callProcedure("Orders_Add", {arg(Value::integer(2))}).ok());
     session->rollback();
     EXPECT_FALSE(session->inTransaction());
@@ -276,7 +295,7 @@ TEST_F(EngineSessionTest, TransactionsCommitRollBackAndNest)
     session->beginTransaction();
     session->beginTransaction();
     EXPECT_EQ(session->transactionCount(), 2);
-    execRaw(*session, "INSERT INTO orders (qty) VALUES (1)");
+    ASSERT_TRUE(session->executeBatch("insert into orders (qty) values (1)").ok());
     EXPECT_TRUE(session->commit());   // inner: nothing written yet
     EXPECT_TRUE(session->inTransaction());
     EXPECT_TRUE(session->commit());
@@ -285,7 +304,7 @@ TEST_F(EngineSessionTest, TransactionsCommitRollBackAndNest)
 
     // a failing procedure inside a transaction takes back only its own work
     session->beginTransaction();
-    execRaw(*session, "INSERT INTO orders (qty) VALUES (3)");
+    ASSERT_TRUE(session->executeBatch("insert into orders (qty) values (3)").ok());
     EXPECT_FALSE(session->callProcedure("Orders_Add", {arg(Value::integer(-5))}).ok());
     EXPECT_TRUE(session->inTransaction());
     EXPECT_TRUE(session->commit());

@@ -2,6 +2,7 @@
 // A lab engine on a temporary folder for engine tests.
 
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 
 #include <sqlite3.h>
 
@@ -34,10 +35,10 @@ private:
 inline std::unique_ptr<lab::Engine> openEngine(const std::string &root, bool seed = false,
                                                 const std::string &now = "2018-09-03 10:20:30")
 {
-    lab::Engine::Options options;
-    options.root = root;
-    options.fixedNow = now;
-    options.seedWhenEmpty = seed;
+    // the lab's procedures and functions; its tables and demo data only when asked
+    lab::Engine::Options options = lab::labEngineOptions(root, now);
+    if (!seed)
+        options.createTables = nullptr;
     std::string error;
     auto engine = lab::Engine::open(options, &error);
     EXPECT_TRUE(engine) << error;

@@ -1,7 +1,7 @@
 // T-SQL batches through the engine: translation, results, types, names and errors.
 #include "EngineTestSupport.h"
 
-#include "engine/SqlCommand.h"
+#include "cli/SqlCommand.h"
 
 #include <sstream>
 

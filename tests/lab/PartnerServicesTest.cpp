@@ -3,6 +3,7 @@
 // pages and the drawn thumbnails of the seeded orders.
 #include "EngineTestSupport.h"
 
+#include "procedures/PartnerCatalog.h"
 #include "seed/DemoPartners.h"
 #include "tds/BrowserServer.h"
 #include "tds/TextCodec.h"
@@ -47,12 +48,10 @@ std::optional<std::string> cancelAt(Engine &engine, int64_t orderNo)
 TEST(PartnerDatabases, CancelOrderFollowsThePartnersOwnState)
 {
     labtest::TempLabRoot root;
-    Engine::Options options;
-    options.root = root.path();
-    options.fixedNow = "2018-09-03 10:00:00";
-    options.database = "zentra";   // logins name it in any case
+    const auto options = partnerEngineOptions(root.path(), "zentra", "2018-09-03 10:00:00");   // any case
+    ASSERT_TRUE(options);
     std::string error;
-    const auto zentra = Engine::open(options, &error);
+    const auto zentra = Engine::open(*options, &error);
     ASSERT_TRUE(zentra) << error;
     EXPECT_EQ(zentra->databaseName(), "Zentra");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root.path()) / "Zentra.db"));
@@ -66,17 +65,14 @@ TEST(PartnerDatabases, CancelOrderFollowsThePartnersOwnState)
     // an order the lab has not forwarded has no partner number: nothing to cancel
     EXPECT_EQ(cancelAt(*zentra, 0), std::nullopt);
 
-    options.database = "Corvel";
-    const auto corvel = Engine::open(options, &error);
+    const auto corvel = Engine::open(*partnerEngineOptions(root.path(), "Corvel", "2018-09-03 10:00:00"), &error);
     ASSERT_TRUE(corvel) << error;
     EXPECT_EQ(cancelAt(*corvel, 7001260), std::nullopt);
     EXPECT_EQ(cancelAt(*corvel, 7001234).value_or(""), "생산작업 중인 주문은 취소할 수 없습니다.");
     // the partner has none of the lab's procedures
     EXPECT_EQ(corvel->findProcedure("selectProcessingForClient_20180723"), nullptr);
 
-    options.database = "Nowhere";
-    EXPECT_FALSE(Engine::open(options, &error));
-    EXPECT_NE(error.find("Nowhere"), std::string::npos);
+    EXPECT_FALSE(partnerEngineOptions(root.path(), "Nowhere"));
 }
 
 TEST(PartnerDatabases, BrowserAnswersServiceBsInstance)

@@ -2,6 +2,7 @@
 // their forms: buyer form fields, the gateway's choices, the hidden result fields, the
 // payment-check rows and the ledger of what the gateway charged; and the post code search.
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "web/WebServer.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ protected:
         std::random_device random;
         s_root = fs::temp_directory_path() / ("quillaro-pay-" + std::to_string(random()));
         std::string error;
-        s_engine = Engine::open({s_root.string(), "2018-09-03 10:15:30", true}, &error);
+        s_engine = Engine::open(labEngineOptions(s_root.string(), "2018-09-03 10:15:30"), &error);
         ASSERT_TRUE(s_engine) << error;
         s_server = new WebServer;
         ASSERT_TRUE(s_server->start("127.0.0.1", 0, *s_engine, (s_root / "ftp").string(), &error)) << error;

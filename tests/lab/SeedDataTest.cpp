@@ -93,7 +93,7 @@ protected:
         root = std::filesystem::temp_directory_path() / ("quillaro-seed-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::string error;
-        engine = lab::Engine::open({root.string(), std::string(kToday) + " 10:00:00", true}, &error).release();
+        engine = lab::Engine::open(lab::labEngineOptions(root.string(), std::string(kToday) + " 10:00:00"), &error).release();
         ASSERT_NE(engine, nullptr) << error;
         session = engine->newSession().release();
         ASSERT_NE(session, nullptr);

@@ -1,7 +1,7 @@
 // quillaro-lab sql: batches from standard input, printed results, errors and exit codes.
 #include "EngineTestSupport.h"
 
-#include "engine/SqlCommand.h"
+#include "cli/SqlCommand.h"
 
 #include <iostream>
 #include <sstream>

@@ -1,5 +1,6 @@
 // The lab's web pages against a freshly seeded lab, fetched over loopback.
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 #include "web/WebServer.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,19 @@ protected:
         std::random_device random;
         s_root = fs::temp_directory_path() / ("quillaro-web-" + std::to_string(random()));
         std::string error;
-        s_engine = Engine::open({s_root.string(), "2018-09-03 10:00:00", true}, &error);
+        s_engine = Engine::open(labEngineOptions(s_root.string(), "2018-09-03 10:00:00"), &error);
         ASSERT_TRUE(s_engine) << error;
         s_fileRoot = s_root / "ftp";
         writeFile(s_fileRoot / "tmp_thumb/2018-09-03/앨범/123/사진 01.JPG", "\xFF\xD8\xFF\xE0thumbnail");
         writeFile(s_fileRoot / "2018-09-03/앨범/123/주문서.txt", "upload tree");
         writeFile(s_fileRoot / "productImage/test_wide.png", pngOf(100, 50));
+        // uploads whose bytes are not what their names say
+        const std::string script = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
+        writeFile(s_fileRoot / "2018-09-03/앨범/123/사진 02.jpg", script);
+        writeFile(s_fileRoot / "2018-09-03/앨범/123/logo.svg", script);
+        writeFile(s_fileRoot / "2018-09-03/앨범/123/page.html", "<html><script>alert(1)</script></html>");
+        writeFile(s_fileRoot / "tmp_thumb/2018-09-03/앨범/123/page.html", "<html><script>alert(1)</script></html>");
+        writeFile(s_fileRoot / "productImage/test_script.svg", script);
         writeFile(s_root / "secret.txt", "outside the file root");
 
         s_server = new WebServer;
@@ -231,7 +239,10 @@ TEST_F(WebServerTest, EveryStoredPreviewPictureNameHasAPicture)
         const std::string html = page("/imageview.asp?imgn=" + encode(name) + "&pW=600&pH=300");
         // demo pictures are 300 x 225
         EXPECT_NE(html.find("width=\"400\" height=\"300\""), std::string::npos) << name;
-        auto picture = get("/productImage/" + encode(name));
+        // the page shows the picture from where it lies (a drawing of a ".jpg" name is an SVG beside it)
+        const size_t src = html.find("src=\"/productImage/");
+        ASSERT_NE(src, std::string::npos) << name;
+        auto picture = get(html.substr(src + 5, html.find('"', src + 5) - src - 5));
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->status, 200) << name;
         EXPECT_EQ(picture->get_header_value("Content-Type"), "image/svg+xml");
@@ -310,6 +321,8 @@ TEST_F(WebServerTest, FileTreesServeFilesBelowTheRootOnly)
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->status, 200);
     EXPECT_EQ(upload->body, "upload tree");
+    // (the client library hands the header back percent-decoded)
+    EXPECT_EQ(upload->get_header_value("Content-Disposition"), "attachment; filename*=UTF-8''주문서.txt");
 
     for (const char *escape : {"/tmp_client/../secret.txt", "/tmp_client/%2e%2e/secret.txt",
                                "/tmp_client/2018-09-03/..%2F..%2F..%2Fsecret.txt", "/tmp_thumb/..%5C..%5Csecret.txt",
@@ -319,6 +332,46 @@ TEST_F(WebServerTest, FileTreesServeFilesBelowTheRootOnly)
         EXPECT_EQ(result->status, 404) << escape;
         EXPECT_EQ(result->body.find("outside the file root"), std::string::npos) << escape;
     }
+}
+
+TEST_F(WebServerTest, StoredFilesShowOnlyAsThePicturesTheirNamesSay)
+{
+    struct Case {
+        const char *path;
+        const char *type;   // empty: handed out as a download
+    };
+    for (const Case &c : {Case{"/tmp_client/2018-09-03/앨범/123/사진 02.jpg", "image/jpeg"},
+                          Case{"/tmp_client/2018-09-03/앨범/123/logo.svg", ""},
+                          Case{"/tmp_client/2018-09-03/앨범/123/page.html", ""},
+                          Case{"/tmp_thumb/2018-09-03/앨범/123/page.html", ""},
+                          Case{"/productImage/test_wide.png", "image/png"},
+                          Case{"/productImage/test_script.svg", "image/svg+xml"}}) {
+        auto result = get(encode(c.path));
+        ASSERT_TRUE(result) << c.path;
+        EXPECT_EQ(result->status, 200) << c.path;
+        EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+        const std::string disposition = result->get_header_value("Content-Disposition");
+        if (*c.type) {
+            EXPECT_EQ(result->get_header_value("Content-Type"), c.type) << c.path;
+            EXPECT_EQ(disposition, "") << c.path;
+        } else {
+            EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream") << c.path;
+            EXPECT_EQ(disposition.rfind("attachment;", 0), 0u) << c.path;
+        }
+        // nothing stored runs scripts even when opened on its own
+        EXPECT_NE(result->get_header_value("Content-Security-Policy").find("sandbox"), std::string::npos) << c.path;
+    }
+}
+
+TEST_F(WebServerTest, LargeBodiesAreRefused)
+{
+    httplib::Client client("127.0.0.1", s_server->port());
+    const auto small = client.Post("/nothing.asp", std::string(1000, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 404);
+    const auto large = client.Post("/nothing.asp", std::string(8u << 20, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 413);
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ struct TrackingLab
         ensureCoreApplication();
         const QString probeHost = randomLoopbackHost();
         webPort = unusedPort(probeHost);
-        startSuiteLab(lab, now,
-                      {"--web-port", std::to_string(webPort), "--db-port", "10433", "--zentra-password", ZentraPassword,
-                       "--corvel-password", CorvelPassword});
+        // the partners' passwords reach the lab through its environment, never its command line
+        ::setenv("QUILLARO_LAB_ZENTRA_PASSWORD", ZentraPassword, 1);
+        ::setenv("QUILLARO_LAB_CORVEL_PASSWORD", CorvelPassword, 1);
+        startSuiteLab(lab, now, {"--web-port", std::to_string(webPort), "--db-port", "10433"});
         if (!lab)
             return;
         // the web pages come up right after the database

@@ -39,8 +39,8 @@ class FtpLabTest : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s,
-                               {"--web-port", "0", "--ftp-port", "0", "--ftp-password", kPassword.toStdString()});
+        ::setenv("QUILLARO_LAB_FTP_PASSWORD", kPassword.toStdString().c_str(), 1);
+        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s, {"--web-port", "0", "--ftp-port", "0"});
         if (s_lab) {
             s_webPort = s_lab->serverPort("web");
             s_ftpPort = s_lab->serverPort("ftp");

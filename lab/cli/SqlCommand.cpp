@@ -1,7 +1,8 @@
 // quillaro-lab sql: runs T-SQL from standard input against a lab folder.
-#include "engine/SqlCommand.h"
+#include "cli/SqlCommand.h"
 
 #include "engine/Engine.h"
+#include "procedures/LabCatalog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -94,11 +95,8 @@ void printResultSet(const ResultSet &rs, std::ostream &out)
 
 int runSqlScript(const SqlCommandOptions &options, std::istream &in, std::ostream &out, std::ostream &err)
 {
-    Engine::Options engineOptions;
-    engineOptions.root = options.root;
-    engineOptions.fixedNow = options.fixedNow;
     std::string error;
-    std::unique_ptr<Engine> engine = Engine::open(engineOptions, &error);
+    std::unique_ptr<Engine> engine = Engine::open(labEngineOptions(options.root, options.fixedNow), &error);
     if (!engine) {
         err << "quillaro-lab sql: " << error << "\n";
         return 2;
