@@ -44,6 +44,7 @@ public:
     void warning(const QString &, const QString &text) override { note(text); }
     void error(const QString &, const QString &text) override { note(text); }
     bool yesNo(const QString &, const QString &text) override { note(text); return true; }
+    bool warningYesNo(const QString &, const QString &text) override { note(text); return true; }
     bool okCancel(const QString &, const QString &text) override { note(text); return true; }
 
     int count = 0;

@@ -52,10 +52,16 @@ const QString kNoQuantityMessage = u"전체 적용할 수량이 선택되지 않
 const QString kTooLongMessage = u"입력할수 있는 글자수(4000자)를 초과 하였습니다."_s;
 const QString kNameTemplate = u"{폴더명}"_s;
 
-QLabel *caption(const QString &text, QWidget *parent)
+// A caption linked to its field (or value label), so that assistive technology names the field by it.
+QLabel *caption(const QString &text, QWidget *parent, QWidget *buddy = nullptr)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(u"caption_"_s + text);
+    if (buddy) {
+        label->setBuddy(buddy);
+        if (qobject_cast<QLabel *>(buddy))
+            buddy->setAccessibleDescription(QString(text).remove(u':'));
+    }
     return label;
 }
 
@@ -147,6 +153,7 @@ void OrderEntryView::buildUi()
     leftLayout->setContentsMargins(2, 2, 2, 2);
     m_tabs = new ProductTabsWidget(left);
     m_tabs->setObjectName(u"productTabs"_s);
+    m_tabs->setAccessibleName(u"상품"_s);
     leftLayout->addWidget(m_tabs);
     connect(m_tabs, &ProductTabsWidget::currentChanged, this, [this](int index) {
         if (!m_loading)
@@ -156,6 +163,7 @@ void OrderEntryView::buildUi()
     m_optionStack = new QStackedWidget(left);
     m_optionGrid = new QTableView(m_optionStack);
     m_optionGrid->setObjectName(u"optionGrid"_s);
+    m_optionGrid->setAccessibleName(u"옵션 선택"_s);
     m_optionModel = new OptionGridModel(m_state, this);
     m_optionGrid->setModel(m_optionModel);
     m_optionGrid->setItemDelegateForColumn(OptionGridModel::Value, new OptionValueDelegate(m_optionGrid));
@@ -184,10 +192,12 @@ void OrderEntryView::buildUi()
     m_summary = new QLineEdit(left);
     m_summary->setObjectName(u"summaryBox"_s);
     m_summary->setReadOnly(true);
+    m_summary->setAccessibleName(u"선택 내역"_s);
     m_favoriteButton = new QToolButton(left);
     m_favoriteButton->setObjectName(u"favoriteButton"_s);
     m_favoriteButton->setText(u"★"_s);
     m_favoriteButton->setToolTip(u"즐겨찾기 관리"_s);
+    m_favoriteButton->setAccessibleName(u"즐겨찾기 관리"_s);
     connect(m_favoriteButton, &QToolButton::clicked, this, [this] { toggleFavoritesPanel(); });
     summaryRow->addWidget(m_summary);
     summaryRow->addWidget(m_favoriteButton);
@@ -195,20 +205,21 @@ void OrderEntryView::buildUi()
     m_favoritesPanel = qobject_cast<QFrame *>(buildFavoritesPanel());
     leftLayout->addWidget(m_favoritesPanel);
 
-    leftLayout->addWidget(caption(u"주문요구사항"_s, left));
     m_requirements = new QPlainTextEdit(left);
     m_requirements->setObjectName(u"requirementsBox"_s);
+    leftLayout->addWidget(caption(u"주문요구사항"_s, left, m_requirements));
     m_requirements->setMaximumHeight(70);
     connect(m_requirements, &QPlainTextEdit::textChanged, this, [this] { limitRequirements(); });
     leftLayout->addWidget(m_requirements);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(caption(u"고객명:"_s, left));
     m_customerName = new QLineEdit(left);
     m_customerName->setObjectName(u"customerNameBox"_s);
+    nameRow->addWidget(caption(u"고객명:"_s, left, m_customerName));
     nameRow->addWidget(m_customerName);
     m_nameTemplate = new QLineEdit(kNameTemplate, left);
     m_nameTemplate->setObjectName(u"nameTemplateBox"_s);
+    m_nameTemplate->setAccessibleName(u"고객명 규칙"_s);
     nameRow->addWidget(m_nameTemplate);
     leftLayout->addLayout(nameRow);
     m_addFavorite = new QCheckBox(u"즐겨찾기에 추가"_s, left);
@@ -217,6 +228,7 @@ void OrderEntryView::buildUi()
 
     m_preview = new QWebEngineView(left);
     m_preview->setObjectName(u"previewPane"_s);
+    m_preview->setAccessibleName(u"미리보기"_s);
     m_preview->setMinimumSize(250, 160);
     leftLayout->addWidget(m_preview, 4);
 
@@ -246,6 +258,7 @@ void OrderEntryView::buildUi()
     m_photoHint->setTextFormat(Qt::RichText);
     m_photoList = new QTableView(m_photoStack);
     m_photoList->setObjectName(u"photoList"_s);
+    m_photoList->setAccessibleName(u"사진 목록"_s);
     m_photoModel = new PhotoListModel(m_photos, this);
     m_photoList->setModel(m_photoModel);
     m_photoStack->addWidget(m_photoHint);
@@ -257,6 +270,7 @@ void OrderEntryView::buildUi()
     auto *waitLayout = new QVBoxLayout(waitBox);
     m_waitList = new QTableView(waitBox);
     m_waitList->setObjectName(u"waitList"_s);
+    m_waitList->setAccessibleName(u"주문내역"_s);
     m_waitModel = new OrderWaitListModel(this);
     m_waitList->setModel(m_waitModel);
     m_waitList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -277,12 +291,13 @@ void OrderEntryView::buildUi()
                                                    {u"현미수금:"_s, m_unpaid},   {u"적립금잔액:"_s, m_points},
                                                    {u"주문합계:"_s, m_orderTotal}};
     for (int i = 0; i < cells.size(); ++i) {
-        amounts->addWidget(caption(cells[i].first, right), i / 3, (i % 3) * 2);
+        amounts->addWidget(caption(cells[i].first, right, cells[i].second), i / 3, (i % 3) * 2);
         amounts->addWidget(cells[i].second, i / 3, (i % 3) * 2 + 1);
     }
     // the queued due date follows the computed one: the date field and "고정" stay hidden
     m_dueDateField = new QLineEdit(right);
     m_dueDateField->setObjectName(u"dueDateField"_s);
+    m_dueDateField->setAccessibleName(u"출고예정일"_s);
     m_dueDateField->hide();
     m_dueDateFixed = new QCheckBox(u"고정"_s, right);
     m_dueDateFixed->setObjectName(u"dueDateFixedCheck"_s);
@@ -314,9 +329,12 @@ QWidget *OrderEntryView::buildPrintPanel()
     m_printSize->setEnabled(false);  // sizes are chosen per photo
     m_width = new QLineEdit(panel);
     m_width->setObjectName(u"widthBox"_s);
+    m_width->setAccessibleName(u"가로"_s);
     m_height = new QLineEdit(panel);
     m_height->setObjectName(u"heightBox"_s);
+    m_height->setAccessibleName(u"세로"_s);
     m_unit = combo(u"unitCombo"_s);
+    m_unit->setAccessibleName(u"단위"_s);
     m_unit->addItems({u"Inch"_s, u"Cm"_s});
     m_coating = combo(u"coatingCombo"_s);
     m_border = combo(u"borderCombo"_s);
@@ -327,6 +345,7 @@ QWidget *OrderEntryView::buildPrintPanel()
     m_applyAll = new QPushButton(u"전체적용"_s, panel);
     m_applyAll->setObjectName(u"applyAllButton"_s);
     m_optionCaption = new QLabel(u"출력옵션:"_s, panel);
+    m_optionCaption->setBuddy(m_printOption);
 
     auto *sizeRow = new QHBoxLayout;
     sizeRow->addWidget(m_width);
@@ -358,16 +377,20 @@ QWidget *OrderEntryView::buildFavoritesPanel()
     auto *layout = new QVBoxLayout(panel);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(u"즐겨찾기 관리"_s, panel));
+    panel->setAccessibleName(u"즐겨찾기 관리"_s);
     titleRow->addStretch();
     auto *close = new QToolButton(panel);
     close->setObjectName(u"favoritesCloseButton"_s);
     close->setText(u"✕"_s);
+    close->setAccessibleName(u"즐겨찾기 관리 닫기"_s);
+    close->setToolTip(u"닫기"_s);
     connect(close, &QToolButton::clicked, panel, &QWidget::hide);
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
     m_favoriteList = new QTableWidget(0, 5, panel);
     m_favoriteList->setObjectName(u"favoritesList"_s);
+    m_favoriteList->setAccessibleName(u"즐겨찾기 목록"_s);
     m_favoriteList->setHorizontalHeaderLabels({u"제목"_s, u"내용"_s, u"삭제"_s, u"UID"_s, u"AUID"_s});
     m_favoriteList->setColumnHidden(3, true);
     m_favoriteList->setColumnHidden(4, true);
@@ -380,9 +403,9 @@ QWidget *OrderEntryView::buildFavoritesPanel()
     layout->addWidget(m_favoriteList);
 
     auto *renameRow = new QHBoxLayout;
-    renameRow->addWidget(new QLabel(u"제목변경 :"_s, panel));
     m_favoriteTitle = new QLineEdit(panel);
     m_favoriteTitle->setObjectName(u"favoriteTitleBox"_s);
+    renameRow->addWidget(caption(u"제목변경 :"_s, panel, m_favoriteTitle));
     m_favoriteTitle->setMaxLength(100);  // the title column holds 100 characters
     renameRow->addWidget(m_favoriteTitle);
     auto *rename = new QPushButton(u"변경"_s, panel);

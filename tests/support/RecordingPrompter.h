@@ -12,7 +12,7 @@ class RecordingPrompter : public Prompter
 public:
     struct Message
     {
-        QString kind;  // "information", "warning", "error", "yesNo", "okCancel"
+        QString kind;  // "information", "warning", "error", "yesNo", "warningYesNo", "okCancel"
         QString title;
         QString text;
     };
@@ -23,6 +23,11 @@ public:
     bool yesNo(const QString &title, const QString &text) override
     {
         record(u"yesNo", title, text);
+        return answers.isEmpty() || answers.dequeue();
+    }
+    bool warningYesNo(const QString &title, const QString &text) override
+    {
+        record(u"warningYesNo", title, text);
         return answers.isEmpty() || answers.dequeue();
     }
     bool okCancel(const QString &title, const QString &text) override
