@@ -10,6 +10,7 @@
 #include "db/DbGateway.h"
 #include "engine/Engine.h"
 #include "tds/TdsServer.h"
+#include "../tests/support/TestOdbcDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,27 +59,6 @@ private:
     }
 };
 
-// The driver name of the connection string bound to FreeTDS in an odbcinst.ini of our own.
-bool useOwnOdbcDriverConfig(const QString &dir)
-{
-    QByteArray driver;
-    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
-        if (QFile::exists(QString::fromLatin1(candidate))) {
-            driver = candidate;
-            break;
-        }
-    }
-    if (driver.isEmpty())
-        return false;
-    QFile ini(dir + u"/odbcinst.ini"_s);
-    if (!ini.open(QIODevice::WriteOnly))
-        return false;
-    ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
-    ini.close();
-    return qputenv("ODBCSYSINI", QFile::encodeName(dir));
-}
-
 // The seeded lab, its TDS server on a loopback address of its own, and the client's gateway.
 struct Stand
 {
@@ -91,9 +71,9 @@ struct Stand
 
     void start()
     {
-        if (!root.isValid() || !QDir(root.path()).mkpath(u"odbc"_s) || !QDir(root.path()).mkpath(u"lab"_s))
+        if (!root.isValid() || !QDir(root.path()).mkpath(u"lab"_s))
             throw std::runtime_error("no temporary folder");
-        if (!useOwnOdbcDriverConfig(root.filePath(u"odbc"_s)))
+        if (!labtest::useTestOdbcDriver())
             throw std::runtime_error("the FreeTDS ODBC driver is not installed");
 
         lab::Engine::Options options;

@@ -75,9 +75,8 @@ public:
         bold.setPointSize(18);
         bold.setBold(true);
         setFont(bold);
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, Colour);
-        setPalette(p);
+        // the toolbar's style sheet would override a palette
+        setStyleSheet(u"color: rgb(%1, %2, %3);"_s.arg(Colour.red()).arg(Colour.green()).arg(Colour.blue()));
         setAccessibleDescription(u"거래처"_s);
     }
 

@@ -143,6 +143,8 @@ void OrderEntryView::buildUi()
     root->addWidget(scroll);
     auto *content = new QWidget(scroll);
     auto *contentLayout = new QHBoxLayout(content);
+    // tight margins and minimums: the whole view fits a 1366 x 768 screen without scrolling
+    contentLayout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = new QSplitter(Qt::Horizontal, content);
     contentLayout->addWidget(splitter);
     scroll->setWidget(content);
@@ -151,6 +153,7 @@ void OrderEntryView::buildUi()
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 2);
+    leftLayout->setSpacing(4);
     m_tabs = new ProductTabsWidget(left);
     m_tabs->setObjectName(u"productTabs"_s);
     m_tabs->setAccessibleName(u"상품"_s);
@@ -209,6 +212,7 @@ void OrderEntryView::buildUi()
     m_requirements->setObjectName(u"requirementsBox"_s);
     leftLayout->addWidget(caption(u"주문요구사항"_s, left, m_requirements));
     m_requirements->setMaximumHeight(70);
+    m_requirements->setMinimumHeight(44);
     connect(m_requirements, &QPlainTextEdit::textChanged, this, [this] { limitRequirements(); });
     leftLayout->addWidget(m_requirements);
 
@@ -229,7 +233,7 @@ void OrderEntryView::buildUi()
     m_preview = new QWebEngineView(left);
     m_preview->setObjectName(u"previewPane"_s);
     m_preview->setAccessibleName(u"미리보기"_s);
-    m_preview->setMinimumSize(250, 160);
+    m_preview->setMinimumSize(250, 100);
     leftLayout->addWidget(m_preview, 4);
 
     // right: photos, wait list, amounts
@@ -318,6 +322,7 @@ QWidget *OrderEntryView::buildPrintPanel()
     auto *panel = new QGroupBox(u"출력"_s, this);
     panel->setObjectName(u"printPanel"_s);
     auto *form = new QFormLayout(panel);
+    form->setVerticalSpacing(3);
     const auto combo = [panel](const QString &name) {
         auto *c = new QComboBox(panel);
         c->setObjectName(name);

@@ -41,8 +41,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <QDate>
-#include <QRandomGenerator>
+#include <QDateTime>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 #include <iostream>
@@ -135,6 +136,23 @@ bool waitFor(const std::function<bool()> &condition, int ms = 20000)
     return QTest::qWaitFor(condition, ms);
 }
 
+// Menu and toolbar entries act on the next turn of the event loop, so that the menu (and a screen
+// reader that chose the entry) gets its answer at once. These choose an entry, then run that turn;
+// a modal window it opens is driven meanwhile.
+void choose(QAction *entry)
+{
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void press(QAbstractButton *button)
+{
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
 QList<QWidget *> noticeWindows()
 {
     QList<QWidget *> found;
@@ -217,9 +235,10 @@ class MainWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // the web server listens on the lab's own loopback address
-        s_webPort = int(QRandomGenerator::global()->bounded(20000, 60000));
-        labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s, {"--web-port", std::to_string(s_webPort)});
+        // the web server listens on the lab's own loopback address, on a port the lab chooses
+        labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s, {"--web-port", "0"});
+        if (s_lab)
+            s_webPort = s_lab->webPort;
     }
     static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
 
@@ -241,7 +260,9 @@ protected:
 
     std::unique_ptr<MainWindow> makeWindow(const QString &commandLine = u"/ustudio1 /pstudio1"_s)
     {
-        return std::make_unique<MainWindow>(m_context, commandLine);
+        auto window = std::make_unique<MainWindow>(m_context, commandLine);
+        window->setClock([] { return QDateTime(QDate(2018, 9, 15), QTime(14, 5, 30)); });
+        return window;
     }
 
     // The whole load: login from the command line, then the notice board, which is closed.
@@ -288,9 +309,8 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
                            captionAtNotice = window->windowTitle();
                            menusShownAtNotice = window->findChild<QMenu *>(u"orderMenu"_s)->menuAction()->isVisible();
                            childrenAtNotice = window->mdiArea()->subWindowList().size();
-                           QSignalSpy loaded(notice->browser(), &QWebEngineView::loadFinished);
-                           if (notice->browser()->title() != u"공지사항")
-                               loaded.wait(20000);
+                           // the page's own title tells that it has loaded
+                           EXPECT_TRUE(waitFor([&] { return notice->browser()->title() == u"공지사항"; }));
                            noticeUrl = notice->browser()->url();
                            noticePageTitle = notice->browser()->title();
                            dialog->reject();
@@ -333,14 +353,31 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
     }
     EXPECT_EQ(panels.mid(0, 6), (QStringList{QString(), u"User Name:"_s, u"3010018(햇살사진관)"_s, u"user"_s, QString(),
                                              u"Today:"_s}));
-    EXPECT_EQ(panels[6], QDate::currentDate().toString(u"yyyy-MM-dd"_s));
-    EXPECT_FALSE(panels[7].isEmpty());
+    EXPECT_EQ(panels[6], u"2018-09-15"_s);
+    EXPECT_EQ(panels[7], u"오후 2:05"_s);
     EXPECT_EQ(panels.mid(8), (QStringList{u"INS"_s, u"NUM"_s, u"CAPS"_s, u"SCRL"_s}));
 
-    // size: nothing stored yet, so the minimum is stored and used
+    // size: nothing stored yet, so the minimum is stored; on this 1366 x 768 screen the window then
+    // grows until the order entry view shows whole, leaving room for a task bar and a title bar
     EXPECT_EQ(m_userSettings.value(u"Display"_s, u"Width"_s), u"13170"_s);
-    EXPECT_EQ(window->size(), QSize(MainWindowSize::twipsToPixels(13170, window->logicalDpiX()),
-                                    MainWindowSize::twipsToPixels(9460, window->logicalDpiY())));
+    EXPECT_EQ(m_userSettings.value(u"Display"_s, u"Height"_s), u"9460"_s);
+    auto *orderView = qobject_cast<OrderEntryView *>(order->widget());
+    QTRY_VERIFY_WITH_TIMEOUT(orderView->isOpened(), 30000);
+    auto *scroll = orderView->findChild<QScrollArea *>(u"orderEntryScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_GE(window->width(), MainWindowSize::twipsToPixels(13170, window->logicalDpiX()));
+    EXPECT_GE(window->height(), MainWindowSize::twipsToPixels(9460, window->logicalDpiY()));
+    EXPECT_LE(window->frameGeometry().height(), 768 - 70);
+    EXPECT_LE(window->frameGeometry().width(), 1366);
+    // every toolbar button shows, and the customer label is not cut
+    for (QToolButton *b : window->findChild<QToolBar *>(u"mainToolBar"_s)->findChildren<QToolButton *>())
+        if (b->objectName() != u"qt_toolbar_ext_button")
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+    auto *label = window->findChild<QLabel *>(u"customerStrip"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 5);
 
     // pop-up notices: three current ones, each page opening its notice window
     const auto &browsers = window->popupBrowsers();
@@ -428,7 +465,7 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         {u"menu"_s, u"공지사항[&N]"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"menu"_s, u"업체정보[&I]"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"menu"_s, u"비밀번호 변경[&P]"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
-        {u"menu"_s, u"&About"_s, u"About KIVO"_s, false, {}},
+        {u"menu"_s, u"&About"_s, u"About Quillaro"_s, false, {}},
         {u"button"_s, u"주문접수"_s, u"주문접수"_s, true, {}},
         {u"button"_s, u"작업및배송"_s, u"주문진행상태"_s, true, {}},
         {u"button"_s, u"거래내역"_s, u"거래내역 조회"_s, true, {}},
@@ -464,19 +501,12 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         ModalDriver modal(c.child ? QList<ModalDriver::Step>{} : QList<ModalDriver::Step>{inspect});
         const qsizetype childrenBefore = window->mdiArea()->subWindowList().size();
         const bool wasOpen = childCaptions(*window).contains(c.caption);
-        if (c.how == u"menu") {
-            QAction *entry = menuEntry(*window, c.entry);
-            ASSERT_NE(entry, nullptr);
-            entry->trigger();
-        } else if (c.how == u"button") {
-            QToolButton *button = toolButton(*window, c.entry);
-            ASSERT_NE(button, nullptr);
-            button->click();
-        } else {
-            QAction *entry = dropDownEntry(*window, c.how, c.entry);
-            ASSERT_NE(entry, nullptr);
-            entry->trigger();
-        }
+        if (c.how == u"menu")
+            choose(menuEntry(*window, c.entry));
+        else if (c.how == u"button")
+            press(toolButton(*window, c.entry));
+        else
+            choose(dropDownEntry(*window, c.how, c.entry));
         EXPECT_TRUE(modal.unexpected.isEmpty()) << modal.unexpected.join(u", "_s).toStdString();
         if (c.child) {
             // one window per view: a second call brings the open one forward
@@ -515,8 +545,7 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
     // the drop-down buttons themselves do nothing
     for (const QString &caption : {u"출력"_s, u"결제"_s}) {
         ModalDriver modal;
-        toolButton(*window, caption)->click();
-        QTest::qWait(50);
+        press(toolButton(*window, caption));
         EXPECT_TRUE(modal.unexpected.isEmpty()) << caption.toStdString();
     }
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 5);
@@ -525,27 +554,28 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
     // "종료" closes the child windows one at a time, then asks to end the program
     QToolButton *exit = toolButton(*window, u"종료"_s);
     for (int left = 4; left >= 0; --left) {
-        exit->click();
+        press(exit);
         EXPECT_TRUE(waitFor([&] { return window->mdiArea()->subWindowList().size() == left; }, 2000)) << left;
     }
     EXPECT_TRUE(m_prompter.messages.isEmpty());
     m_prompter.answers.enqueue(false);
-    exit->click();
+    press(exit);
     EXPECT_EQ(m_prompter.texts(), QStringList{u"프로그램을 종료 하시겠습니까?"_s});
+    EXPECT_EQ(m_prompter.messages.value(0).kind, u"warningYesNo"_s);
     EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
 {
     auto window = loadAs(u"studio1"_s, u"studio1"_s);
-    menuEntry(*window, u"거래내역[&L]"_s)->trigger();
+    choose(menuEntry(*window, u"거래내역[&L]"_s));
     ASSERT_EQ(window->mdiArea()->subWindowList().size(), 2);
     const QPointer<PopupNoticesWidget> firstBrowser = window->popupBrowsers().value(0);
     const QPointer<PopupNoticesWidget> secondBrowser = window->popupBrowsers().value(1);
 
     // "No" keeps everything as it is
     m_prompter.answers.enqueue(false);
-    menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+    choose(menuEntry(*window, u"로그아웃[&O]  "_s));
     EXPECT_EQ(m_prompter.texts(), QStringList{u"로그아웃 하시겠습니까?"_s});
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 2);
     m_prompter.clear();
@@ -554,9 +584,8 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     QString shownUser;
     {
         ModalDriver modal({logInAs(u"studio2"_s, u"Studio2"_s, &shownUser)});
-        menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+        choose(menuEntry(*window, u"로그아웃[&O]  "_s));
         EXPECT_TRUE(modal.done());
-        QTest::qWait(100);
         EXPECT_TRUE(modal.unexpected.isEmpty()) << modal.unexpected.join(u", "_s).toStdString();
     }
     EXPECT_EQ(shownUser, u"studio1"_s);
@@ -576,7 +605,7 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
 
     // the new customer's rules apply: a warning, and the order entry view opens
     m_prompter.clear();
-    menuEntry(*window, u"주문[&O]"_s)->trigger();
+    choose(menuEntry(*window, u"주문[&O]"_s));
     ASSERT_EQ(m_prompter.messages.size(), 1);
     EXPECT_TRUE(m_prompter.messages[0].text.startsWith(u"미결제잔액(11,400원)이 있습니다."_s));
     EXPECT_EQ(childCaptions(*window), QStringList{u"주문접수"_s});
@@ -585,11 +614,11 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     m_prompter.clear();
     {
         ModalDriver modal({logInAs(u"nocredit"_s, u"nocredit"_s)});
-        menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+        choose(menuEntry(*window, u"로그아웃[&O]  "_s));
         EXPECT_TRUE(modal.done());
     }
     m_prompter.clear();
-    toolButton(*window, u"주문접수"_s)->click();
+    press(toolButton(*window, u"주문접수"_s));
     EXPECT_EQ(m_prompter.texts(),
               QStringList{u"미결제잔액(9,900원)이 있습니다.\n\n미결제 잔액을 먼저 결제하신 후 주문 하실 수 있습니다."_s});
     EXPECT_TRUE(window->mdiArea()->subWindowList().isEmpty());
@@ -598,7 +627,7 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     m_prompter.clear();
     {
         ModalDriver modal({cancelLogin()});
-        menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+        choose(menuEntry(*window, u"로그아웃[&O]  "_s));
         EXPECT_TRUE(modal.done());
     }
     EXPECT_TRUE(window->closeMe());
@@ -696,7 +725,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             d->findChild<QLineEdit *>(u"downFolderField"_s)->setText(folder);
             d->findChild<QPushButton *>(u"okButton"_s)->click();
         }});
-        menuEntry(*window, u"환경설정[&E]"_s)->trigger();
+        choose(menuEntry(*window, u"환경설정[&E]"_s));
         EXPECT_TRUE(modal.done());
     }
     EXPECT_EQ(m_prompter.texts(), QStringList{u"이 옵션이 변경 되면 파일 전송이 안될수 있습니다."_s});
@@ -712,7 +741,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             d->findChild<QLineEdit *>(u"downFolderField"_s)->setText(u"/elsewhere"_s);
             d->findChild<QPushButton *>(u"closeButton"_s)->click();
         }});
-        menuEntry(*window, u"환경설정[&E]"_s)->trigger();
+        choose(menuEntry(*window, u"환경설정[&E]"_s));
         EXPECT_TRUE(modal.done());
     }
     EXPECT_EQ(m_userSettings.value(u"Folder"_s, u"DownFolder"_s), folder);
@@ -732,7 +761,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             EXPECT_FALSE(d->findChild<QPushButton *>(u"zipSearchButton"_s)->isEnabled());
             d->findChild<QPushButton *>(u"okButton"_s)->click();
         }});
-        toolButton(*window, u"업체정보"_s)->click();
+        press(toolButton(*window, u"업체정보"_s));
         EXPECT_TRUE(modal.done());
         EXPECT_TRUE(readOnly);
         return std::make_pair(texts, idEnabled);
@@ -757,7 +786,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             second = d->findChild<QLabel *>(u"bankName2"_s)->text();
             d->findChild<QPushButton *>(u"okButton"_s)->click();
         }});
-        menuEntry(*window, u"결제계좌[&A]"_s)->trigger();
+        choose(menuEntry(*window, u"결제계좌[&A]"_s));
         EXPECT_TRUE(modal.done());
         EXPECT_EQ(first, u"국민은행 123401-04-567890 (주)퀼라로"_s);
         EXPECT_EQ(second, u"신한은행"_s);
@@ -777,7 +806,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             EXPECT_TRUE(d->isVisible());
             d->findChild<QPushButton *>(u"cancelButton"_s)->click();
         }});
-        menuEntry(*window, u"비밀번호 변경[&P]"_s)->trigger();
+        choose(menuEntry(*window, u"비밀번호 변경[&P]"_s));
         EXPECT_TRUE(modal.done());
         EXPECT_EQ(m_prompter.texts(), QStringList{u"비밀번호가 틀립니다."_s});
         EXPECT_TRUE(focusOnCurrent);
@@ -793,7 +822,7 @@ TEST_F(MainWindowTest, RendersKoreanTextAndTheCustomerLabel)
 {
     auto window = loadAs(u"studio1"_s, u"studio1"_s);
     window->resize(1100, 720);
-    menuEntry(*window, u"작업및 배송 상황[&S]"_s)->trigger();
+    choose(menuEntry(*window, u"작업및 배송 상황[&S]"_s));
     QApplication::processEvents();
 
     const QString path = QCoreApplication::applicationDirPath() + u"/main-window.png"_s;

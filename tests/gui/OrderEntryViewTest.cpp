@@ -20,7 +20,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -36,18 +35,10 @@ class OrderEntry : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_webPort = labtest::unusedPort(u"127.0.0.1"_s);
-        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s, {"--web-port", std::to_string(s_webPort)});
-        if (!s_lab)
-            return;
-        // the web pages come up right after the database
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(s_lab->host, quint16(s_webPort));
-            if (probe.waitForConnected(100))
-                break;
-            QTest::qWait(50);
-        }
+        // the lab reports its web port once the pages listen
+        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s, {"--web-port", "0"});
+        if (s_lab)
+            s_webPort = s_lab->webPort;
     }
     static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
     void SetUp() override
