@@ -30,6 +30,7 @@ SettingsDialog::SettingsDialog(AppContext &context, QWidget *parent)
 
     auto *tabs = new QTabWidget(this);
     tabs->setObjectName(u"settingsTabs"_s);
+    tabs->setAccessibleName(u"환경설정"_s);
 
     auto *printerPage = new QWidget(tabs);
     m_printer = new QComboBox(printerPage);

@@ -140,6 +140,7 @@ void OrderEntryView::buildUi()
     scroll->setObjectName(u"orderEntryScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // not a stop of its own on the way through the fields
     root->addWidget(scroll);
     auto *content = new QWidget(scroll);
     auto *contentLayout = new QHBoxLayout(content);

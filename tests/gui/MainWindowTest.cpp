@@ -2,11 +2,18 @@
 // views they open, logout and another customer, the exit question, the account dialogs and a
 // rendering with Korean text.
 #include "../support/RecordingPrompter.h"
+#include "AccessibleNames.h"
 #include "../integration/LabFixture.h"
 
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
+#include "account/AboutDialog.h"
+#include "account/BankAccountDialog.h"
+#include "account/CompanyInfoDialog.h"
 #include "account/LoginDialog.h"
+#include "account/PasswordChangeDialog.h"
+#include "account/SettingsDialog.h"
+#include "app/DatabaseConnectionDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowSize.h"
 #include "app/PopupNoticesWidget.h"
@@ -841,5 +848,128 @@ TEST_F(MainWindowTest, RendersKoreanTextAndTheCustomerLabel)
         EXPECT_LT(right, strip->width() - 5);
         EXPECT_GE(right, strip->width() - 5 - 4);
         EXPECT_GT(right - *std::min_element(columns.begin(), columns.end()), 100);
+    }
+}
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
+{
+    auto window = loadAs(u"studio1"_s, u"studio1"_s);
+    auto *order = qobject_cast<OrderEntryView *>(window->mdiArea()->subWindowList().value(0)->widget());
+    ASSERT_NE(order, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(order->isOpened(), 30000);
+    order->openTab(3);  // frames: the option grid with its rows
+    EXPECT_EQ(guitest::unnamedControls(window.get()), QStringList());
+
+    // fields are named by their captions, symbols by what they do
+    const auto nameOf = [](QWidget *w) {
+        QAccessibleInterface *ai = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return ai ? ai->text(QAccessible::Name) : u"(missing)"_s;
+    };
+    for (const auto &[name, expected] :
+         {std::pair{"customerNameBox", u"고객명:"_s}, {"requirementsBox", u"주문요구사항"_s}, {"summaryBox", u"선택 내역"_s},
+          {"favoriteButton", u"즐겨찾기 관리"_s}, {"favoritesCloseButton", u"즐겨찾기 관리 닫기"_s},
+          {"optionGrid", u"옵션 선택"_s}, {"photoList", u"사진 목록"_s}, {"waitList", u"주문내역"_s}}) {
+        EXPECT_EQ(nameOf(order->findChild<QWidget *>(QString::fromLatin1(name))), expected) << name;
+    }
+
+    // a drop-down list is labelled by its caption
+    QAccessibleInterface *paper = QAccessible::queryAccessibleInterface(order->findChild<QWidget *>(u"paperCombo"_s));
+    ASSERT_NE(paper, nullptr);
+    QStringList paperLabels;
+    for (const auto &relation : paper->relations(QAccessible::Label))
+        paperLabels << relation.first->text(QAccessible::Name);
+    EXPECT_TRUE(paperLabels.contains(u"출력용지:"_s)) << paperLabels.join(u", "_s).toStdString();
+
+    // the customer label is read as text
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(u"customerStrip"_s));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), u"3010018(햇살사진관)"_s);
+
+    // the value labels are labelled by their captions
+    for (const auto &[value, caption] : {std::pair{"totalAmountLabel", u"합계금액:"_s}, {"dueDateLabel", u"출고예정일:"_s},
+                                         {"unpaidLabel", u"현미수금:"_s}, {"pointsLabel", u"적립금잔액:"_s},
+                                         {"orderTotalLabel", u"주문합계:"_s}}) {
+        QAccessibleInterface *ai =
+            QAccessible::queryAccessibleInterface(order->findChild<QLabel *>(QString::fromLatin1(value)));
+        ASSERT_NE(ai, nullptr) << value;
+        QStringList labelledBy;
+        for (const auto &relation : ai->relations(QAccessible::Label))
+            labelledBy << relation.first->text(QAccessible::Name);
+        EXPECT_EQ(labelledBy, QStringList{caption}) << value;
+    }
+
+    QWidget *dialogs[] = {
+        new LoginDialog(m_context, window.get()),        new CompanyInfoDialog(m_context, window.get()),
+        new PasswordChangeDialog(m_context, window.get()), new SettingsDialog(m_context, window.get()),
+        new WebNoticeDialog(m_context, window.get()),
+        new AboutDialog(window.get()),                   new DatabaseConnectionDialog(m_context, window.get()),
+    };
+    EXPECT_EQ(nameOf(dialogs[0]->findChild<QWidget *>(u"userField"_s)), u"사용자 :"_s);
+    EXPECT_EQ(nameOf(dialogs[0]->findChild<QWidget *>(u"passwordField"_s)), u"비밀번호:"_s);
+    EXPECT_EQ(nameOf(dialogs[1]->findChild<QWidget *>(u"regIdField"_s)), u"등록번호:"_s);
+    for (QWidget *dialog : dialogs) {
+        EXPECT_EQ(guitest::unnamedControls(dialog), QStringList()) << dialog->objectName().toStdString();
+        delete dialog;
+    }
+    // the bank accounts are read as their text, once they are there
+    ModalDriver modal({[](QDialog *d) {
+        EXPECT_EQ(guitest::unnamedControls(d), QStringList());
+        d->reject();
+    }});
+    choose(menuEntry(*window, u"결제계좌[&A]"_s));
+    EXPECT_TRUE(modal.done());
+}
+
+TEST_F(MainWindowTest, EntriesReturnBeforeTheirDialogOpens)
+{
+    auto window = loadAs(u"studio1"_s, u"studio1"_s);
+    // a screen reader presses the menu entry through its accessible action
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(window->findChild<QMenu *>(u"otherMenu"_s));
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *company = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name).startsWith(u"업체정보"_s))
+            company = menu->child(i);
+    ASSERT_NE(company, nullptr);
+    ASSERT_NE(company->actionInterface(), nullptr);
+
+    QString titles[3];
+    ModalDriver modal({closeDialog(&titles[0]), closeDialog(&titles[1]), closeDialog(&titles[2])});
+    company->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    menuEntry(*window, u"&About"_s)->trigger();
+    toolButton(*window, u"비밀번호"_s)->click();
+    // each call has returned and no dialog is open yet
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(modal.done());
+    // they open on the next turns of the event loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_TRUE(modal.done());
+    QStringList seen(std::begin(titles), std::end(titles));
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{u"About Quillaro"_s, u"비밀번호 변경"_s, u"업체정보"_s}));
+    EXPECT_TRUE(modal.unexpected.isEmpty());
+}
+
+TEST_F(MainWindowTest, InputFieldsOfEveryDialogTurnLightBlueAndSelectAll)
+{
+    QWidget *dialogs[] = {new LoginDialog(m_context), new PasswordChangeDialog(m_context),
+                          new SettingsDialog(m_context), new CompanyInfoDialog(m_context),
+                          new DatabaseConnectionDialog(m_context)};
+    for (QWidget *dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
+        ASSERT_FALSE(fields.isEmpty());
+        QLineEdit *field = fields.last();
+        field->setText(u"abc"_s);
+        field->setFocus();
+        QTRY_COMPARE(field->palette().color(QPalette::Base), QColor(210, 225, 242));
+        QTRY_COMPARE(field->selectedText(), field->text());
+        delete dialog;
     }
 }
