@@ -38,6 +38,7 @@ void ProductTabsWidget::setTabs(const QStringList &captions)
         button->setObjectName(QStringLiteral("productTab%1").arg(i));
         m_group->addButton(button, i);
         m_layout->addWidget(button, i / TabsPerRow, i % TabsPerRow);
+        button->show();  // at once, not on a later turn: it can take the focus right away
     }
 }
 

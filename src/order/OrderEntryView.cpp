@@ -10,6 +10,7 @@
 #include "catalog/CatalogMath.h"
 #include "catalog/Favorites.h"
 #include "catalog/OptionGridModel.h"
+#include "catalog/OptionGridView.h"
 #include "catalog/OptionSelection.h"
 #include "catalog/PriceLookup.h"
 #include "catalog/PrintPanelRules.h"
@@ -165,13 +166,14 @@ void OrderEntryView::buildUi()
     });
 
     m_optionStack = new QStackedWidget(left);
-    m_optionGrid = new QTableView(m_optionStack);
+    auto *optionGrid = new OptionGridView(m_optionStack);
+    optionGrid->setValueColumn(OptionGridModel::Value);
+    m_optionGrid = optionGrid;
     m_optionGrid->setObjectName(u"optionGrid"_s);
     m_optionGrid->setAccessibleName(u"옵션 선택"_s);
     m_optionModel = new OptionGridModel(m_state, this);
     m_optionGrid->setModel(m_optionModel);
     m_optionGrid->setItemDelegateForColumn(OptionGridModel::Value, new OptionValueDelegate(m_optionGrid));
-    m_optionGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_optionGrid->verticalHeader()->hide();
     m_optionGrid->horizontalHeader()->setStretchLastSection(false);
     m_optionGrid->horizontalHeader()->setSectionResizeMode(OptionGridModel::Value, QHeaderView::Stretch);
