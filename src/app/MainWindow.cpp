@@ -78,6 +78,7 @@ public:
         // the toolbar's style sheet would override a palette
         setStyleSheet(u"color: rgb(%1, %2, %3);"_s.arg(Colour.red()).arg(Colour.green()).arg(Colour.blue()));
         setAccessibleDescription(u"거래처"_s);
+        setCustomer(m_text);
     }
 
     // "adscode(customerName)"; "()" (no customer) is not drawn.
@@ -322,6 +323,9 @@ void MainWindow::SetTBMenu()
 
     m_customerStrip = new CustomerStrip(m_toolBar);
     m_toolBar->addWidget(m_customerStrip);
+    // the button that shows the buttons a narrow window has no room for
+    if (auto *more = m_toolBar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s))
+        more->setAccessibleName(u"도구 더 보기"_s);
 }
 
 void MainWindow::buildStatusBar()
@@ -444,6 +448,8 @@ void MainWindow::fitOrderEntry()
     auto *scroll = view->findChild<QScrollArea *>(u"orderEntryScroll"_s);
     if (!scroll || !scroll->widget())
         return;
+    // the view's layouts take in what it has just shown (its product tabs) before they are measured
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QSize needed = scroll->widget()->minimumSizeHint();
     const QSize missing = (needed - scroll->viewport()->size()).expandedTo(QSize(0, 0));
     if (missing.width() == 0 && missing.height() == 0)
@@ -507,8 +513,8 @@ void MainWindow::openChildWindow(const ViewTable::Entry &entry)
     window->setWindowIcon(ViewIcons::icon(entry.icon));
     if (auto *order = qobject_cast<OrderEntryView *>(view)) {
         m_orderEntry = window;
-        // the view grows once its product tabs are known
-        connect(order, &OrderEntryView::opened, this, [this] { fitOrderEntry(); });
+        // the view grows once its product tabs are known and laid out
+        connect(order, &OrderEntryView::opened, this, [this] { fitOrderEntry(); }, Qt::QueuedConnection);
     }
     window->showMaximized();
     m_mdi->setActiveSubWindow(window);
