@@ -27,6 +27,7 @@
 #include <QFileSystemModel>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,11 @@ public:
         // the browser views run as root in tests and CI: without its sandbox
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        // without a runtime folder Qt makes one in the temporary folder and leaves it there
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            m_runtime = std::make_unique<QTemporaryDir>();
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        }
         static int argc = 1;
         static char name[] = "gui_tests";
         static char *argv[] = {name, nullptr};
@@ -57,6 +63,16 @@ public:
         // set up as the program sets itself up
         ApplicationSetup::apply(*new QApplication(argc, argv));
     }
+    void TearDown() override
+    {
+        if (m_runtime) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            m_runtime.reset();
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
 };
 
 [[maybe_unused]] const auto *const guiEnvironment =
