@@ -67,8 +67,9 @@ TEST(ViewTableRules, OnlyTheOrderEntryViewAsksTheGuard)
     EXPECT_FALSE(ViewTable::open(u"frmAcceptNew_new"_s, refuse).has_value());
     EXPECT_EQ(asked.size(), 1);
     for (const ViewTable::Entry &entry : ViewTable::entries()) {
-        if (entry.key != u"frmAcceptNew_new")
+        if (entry.key != u"frmAcceptNew_new") {
             EXPECT_TRUE(ViewTable::open(entry.key, refuse).has_value()) << entry.key.toStdString();
+        }
     }
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(ViewTable::open(u"frmAcceptNew_new"_s, [] { return true; }).has_value());

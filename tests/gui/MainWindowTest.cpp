@@ -379,9 +379,11 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
     EXPECT_LE(window->frameGeometry().height(), 768 - 70);
     EXPECT_LE(window->frameGeometry().width(), 1366);
     // every toolbar button shows, and the customer label is not cut
-    for (QToolButton *b : window->findChild<QToolBar *>(u"mainToolBar"_s)->findChildren<QToolButton *>())
-        if (b->objectName() != u"qt_toolbar_ext_button")
+    for (QToolButton *b : window->findChild<QToolBar *>(u"mainToolBar"_s)->findChildren<QToolButton *>()) {
+        if (b->objectName() != u"qt_toolbar_ext_button") {
             EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        }
+    }
     auto *label = window->findChild<QLabel *>(u"customerStrip"_s);
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 5);
