@@ -27,6 +27,11 @@
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
 #include "ui/WindowHelpers.h"
+#include "ledger/PointLedgerView.h"
+#include "ledger/ReportPreviewWindow.h"
+#include "ledger/RptDayListDialog.h"
+#include "ledger/TransactionLedgerView.h"
+#include "tracking/WorkOrderSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -528,6 +533,10 @@ QWidget *MainWindow::createChildView(const ViewTable::Entry &entry)
 {
     if (entry.key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (entry.key == u"frmTransactionView")
+        return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
+    if (entry.key == u"frmPointView")
+        return new PointLedgerView(m_context.db, m_context.user, m_context.prompter);
     return new PlaceholderView(entry.caption, ViewIcons::icon(entry.icon));
 }
 
@@ -543,6 +552,8 @@ void MainWindow::runModalView(const ViewTable::Opening &opening)
         dialog = std::make_unique<PasswordChangeDialog>(m_context, this);
     else if (key == u"frmConfig")
         dialog = std::make_unique<SettingsDialog>(m_context, this);
+    else if (key.startsWith(u"frmRptDayList"))
+        dialog = std::make_unique<RptDayListDialog>(m_context.db, m_context.user, m_context.prompter, this);
     else
         dialog = std::make_unique<PlaceholderDialog>(opening.view.caption, ViewIcons::icon(opening.view.icon), this);
 
@@ -552,6 +563,24 @@ void MainWindow::runModalView(const ViewTable::Opening &opening)
     ViewProperties::apply(dialog.get());
     centreWindow(dialog.get(), 1, this);
     dialog->exec();
+    if (auto *reports = qobject_cast<RptDayListDialog *>(dialog.get()))
+        if (std::optional<RptDayListDialog::Preview> preview = reports->takePreview())
+            openReportPreview(std::move(*preview), dialog->windowIcon());
+}
+
+void MainWindow::openReportPreview(RptDayListDialog::Preview preview, const QIcon &icon)
+{
+    auto *view = new ReportPreviewWindow(std::move(preview.report), preview.printerName, m_context.prompter);
+    view->setProperty("meName", preview.title);
+    view->setProperty("meCaption", preview.title);
+    view->setWindowTitle(preview.title);
+    QMdiSubWindow *window = m_mdi->addSubWindow(view);
+    window->setObjectName(u"frmPreview"_s);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(preview.title);
+    window->setWindowIcon(icon);
+    window->showMaximized();
+    m_mdi->setActiveSubWindow(window);
 }
 
 void MainWindow::showBankAccounts()
@@ -595,11 +624,10 @@ void MainWindow::UnloadChilds()
             widget->close();
 }
 
-bool MainWindow::PrintarWorksheetA4(qint64, const QString &)
+bool MainWindow::PrintarWorksheetA4(qint64 AUID, const QString &curFolder)
 {
-    // the work order sheet report is not part of the program yet: nothing is printed or marked
-    m_context.prompter.information(QString(), u"작업지시서 인쇄는 아직 지원되지 않습니다."_s);
-    return false;
+    WorkOrderSheet::Printer printer(m_context.db, m_context.user, m_context.prompter);
+    return printer.printSheet(AUID, curFolder);
 }
 
 // ---- pop-up notices ----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ViewTable.h"
+#include "ledger/RptDayListDialog.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -80,6 +81,8 @@ private:
     void openChildWindow(const ViewTable::Entry &entry);
     QWidget *createChildView(const ViewTable::Entry &entry);
     void runModalView(const ViewTable::Opening &opening);
+    // A report handed over by the report dialog, in a maximized child window of its own.
+    void openReportPreview(RptDayListDialog::Preview preview, const QIcon &icon);
 
     AppContext &m_context;
     QString m_commandLine;

@@ -12,8 +12,10 @@
 #include "ui/ApplicationSetup.h"
 #include "ui/KeychainSecretStore.h"
 #include "ui/WidgetPrompter.h"
+#include "order/InspectCommand.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <clocale>
 #include <memory>
@@ -22,6 +24,11 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
+    // inspection from the command line needs neither a display nor the database
+    if (InspectCommand::requested(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        return InspectCommand::run(QCoreApplication::arguments().mid(2), stdout, stderr);
+    }
     // the ODBC driver takes the narrow character set from the locale
     std::setlocale(LC_ALL, "");
     // the embedded browsers share their GL contexts with the application's

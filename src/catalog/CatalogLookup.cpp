@@ -246,6 +246,12 @@ int CatalogLookup::pricingSpecUid(const QString &group, const QString &size,
                          -1);
 }
 
+QString CatalogLookup::specCodeByName(const QString &group, const QString &sizeName)
+{
+    return m_db.firstText(u"select Speccode from CategorySpec where CategoryA="_s + q(group) + u" and specname="_s
+                          + q(sizeName));
+}
+
 int CatalogLookup::specUidByParts(const QString &group, const QString &kind, const QString &value,
                                   const QString &size)
 {
@@ -311,13 +317,24 @@ QList<CatalogLookup::FixedItem> CatalogLookup::fixedQuantityItems(int specUid)
     return out;
 }
 
-QString CatalogLookup::perFileSizeSelectingKind(const QString &group, const QString &value)
+QString CatalogLookup::perFileSizeSelectingKind(const QString &group, const QString &value,
+                                                QList<PerFileSize> *sizes)
 {
     QString kind = m_db.firstText(u"select top 1 CategoryB from Category where CategoryA="_s + q(group)
                                   + u" and Selectsize=1"_s);
     const auto rows = m_db.rows(u"getCategorySpecItemAll "_s + q(group) + u',' + q(value));
     if (!rows.isEmpty())
         kind = rows.first().text(u"SelectSizeCategory"_s);
+    if (sizes) {
+        sizes->clear();
+        for (const DbRow &row : rows) {
+            PerFileSize size;
+            size.name = row.text(u"specname"_s);
+            size.Wsize = row.isNull(u"Wsize"_s) ? 0 : row.toDouble(u"Wsize"_s);
+            size.HSize = row.isNull(u"HSize"_s) ? 0 : row.toDouble(u"HSize"_s);
+            *sizes << size;
+        }
+    }
     return kind;
 }
 

@@ -45,6 +45,8 @@ public:
     QStringList sizesOfSelectingValue(const QString &group, const QString &kind, const QString &value,
                                       bool albumGroup);
     QString specNameOfCode(const QString &code);
+    // The spec code of a size of a group by its name (empty when none).
+    QString specCodeByName(const QString &group, const QString &sizeName);
     QString specCodeOfUid(int uid);
     // The spec of a chosen product (only specs with spec items); -1 when none.
     int productSpecUid(const QString &group, const QString &kind, const QString &value, const QString &size);
@@ -64,8 +66,10 @@ public:
         int PrintSpecUID = 0;
     };
     QList<FixedItem> fixedQuantityItems(int specUid);
-    // The option kind that selects the sizes of a per-file group, after the value just chosen.
-    QString perFileSizeSelectingKind(const QString &group, const QString &value);
+    // The option kind that selects the sizes of a per-file group, after the value just chosen;
+    // `sizes` gets the sizes the group matches photos to.
+    QString perFileSizeSelectingKind(const QString &group, const QString &value,
+                                     QList<PerFileSize> *sizes = nullptr);
 
     // The "사이즈" row's own picture: true when the size has one.
     bool sizeHasPicture(const QString &group, const QString &selectingKind, const QString &selectingValue,

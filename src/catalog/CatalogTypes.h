@@ -59,6 +59,14 @@ struct SpecItem
     int checkedCount = 0;
 };
 
+// One size a per-file group may match a photo to (inches).
+struct PerFileSize
+{
+    QString name;
+    double Wsize = 0;
+    double HSize = 0;
+};
+
 // One option kind of a group as the catalog lists it.
 struct OptionKind
 {

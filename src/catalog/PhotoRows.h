@@ -29,6 +29,19 @@ struct PhotoFile
     qint32 coatingPrice = 0;
     qint32 coatingPriceB = 0;
     qint32 editPrice = 0;
+
+    // Facts read at intake from the file's JPEG markers (order/ImageFacts.h).
+    bool factsRead = false;
+    float dpi = 0;                  // adjusted DPI
+    QString colourKind;             // "RGB", "Gray", "CMYK"; empty when the file gave no facts
+    bool progressive = false;
+    // The folder the collection started from: the picked folder, or the dropped items' folder.
+    QString searchRoot;
+    // What the lab's size function found for the photo at the last fill: an empty code when
+    // no print size fits; width and height as the lab wrote them, in the photo's unit.
+    QString foundSizeCode;
+    QString foundWidth;
+    QString foundHeight;
 };
 
 // One row of the print or general layout; a separator row opens each folder's photos.
@@ -67,6 +80,9 @@ struct PhotoRow
     QString favorite;               // "즐겨찾기"
     QString paper;                  // "페이퍼"
     QString baseName;               // file name up to ".JPG" (per-file orders)
+    // "가로" and "세로" take typed numbers (a free size of "출력" the lab found no size for);
+    // otherwise they are read-only text
+    bool dimensionsEditable = false;
 
     // Text files ride along with an order but are never priced, checked or shown.
     bool isTextFile() const { return fullPath.endsWith(QStringLiteral("TXT"), Qt::CaseInsensitive); }
@@ -95,6 +111,10 @@ struct AlbumRow
     QString innerPaperAmount;       // "속지금액"
     QString pageAmount;             // "페이지금액"
     QString paper;                  // "Paper"
+
+    QString folderPath;             // the album's folder (full path)
+    int singlePhotos = 0;           // photos of one page each
+    QString sizeErrorText;          // one "w x h 사이즈오류" line per misfit size; "(오류)" when not empty
 };
 
 class PhotoRows
@@ -102,15 +122,28 @@ class PhotoRows
 public:
     enum class Layout { Print = 0, Transmission = 1, General = 2, Album = 3 };
 
+    // "Blank": the empty state with its drawing; "Exists": filled by intake (it may still have
+    // no rows, e.g. while a search runs or after a cancelled one).
+    enum class Tag { Blank, Exists };
+
     Layout layout = Layout::General;
+    Tag tag = Tag::Blank;
     QList<PhotoRow> rows;           // print and general layouts
     QList<AlbumRow> albumRows;      // album layout
     QList<PhotoFile> files;         // the collected photos
+
+    // What the last fill found: the size tolerance T (inches) it read, and its counts of CMYK
+    // photos, progressive photos and photos whose print size is the free size.
+    float tolerance = 0;
+    int cmykCount = 0;
+    int progressiveCount = 0;
+    int freeSizeCount = 0;
 
     // The empty state: no photo is selected.
     bool isBlank() const { return rows.isEmpty() && albumRows.isEmpty(); }
     void clear()
     {
+        tag = Tag::Blank;
         rows.clear();
         albumRows.clear();
         files.clear();

@@ -11,6 +11,7 @@ struct SelectionState
     QList<OptionRow> rows;                // row 1 of the grid is rows[0]
 
     QString sizeSelectingKind;            // SizeSelectingKind
+    QList<PerFileSize> perFileSizes;      // the sizes a per-file group matches photos to
     bool groupSelectsSize = false;        // GroupSelectsSize
     int categorySpecUid = -1;             // CategorySpecUid
     QList<SpecItem> specItems;
@@ -33,6 +34,11 @@ struct SelectionState
     // pricing results
     qint64 totalAmount = 0;
     bool totalShown = false;              // false: the amount label is empty
+    // A price or due-date question failed (not "no such price"): the amount or due date shown
+    // is not the lab's, and nothing may be queued on it.
+    bool pricesUnknown = false;
+    bool dueDateUnknown = false;
+    bool amountsUnknown() const { return pricesUnknown || dueDateUnknown; }
     QString dueDate;
     QString summary;
 

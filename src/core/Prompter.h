@@ -15,6 +15,8 @@ public:
     virtual bool yesNo(const QString &title, const QString &text) = 0;
     // A yes/no question about something that cannot be undone (ending the program): the
     // warning icon instead of the question mark.
-    virtual bool warningYesNo(const QString &title, const QString &text) = 0;
+    virtual bool warningYesNo(const QString &title, const QString &text) { return yesNo(title, text); }
     virtual bool okCancel(const QString &title, const QString &text) = 0;
+    // A plain message: OK and no icon.
+    virtual void message(const QString &title, const QString &text) { information(title, text); }
 };

@@ -46,3 +46,9 @@ bool WidgetPrompter::okCancel(const QString &title, const QString &text)
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
         == QMessageBox::Ok;
 }
+
+void WidgetPrompter::message(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, titleOr(title), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}

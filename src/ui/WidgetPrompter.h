@@ -13,4 +13,5 @@ public:
     bool yesNo(const QString &title, const QString &text) override;
     bool warningYesNo(const QString &title, const QString &text) override;
     bool okCancel(const QString &title, const QString &text) override;
+    void message(const QString &title, const QString &text) override;
 };

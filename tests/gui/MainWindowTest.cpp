@@ -529,7 +529,11 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
             EXPECT_EQ(active->widget()->property("meIcon").toInt(), icons.value(c.caption));
         } else {
             EXPECT_TRUE(modal.done());
-            EXPECT_EQ(title, c.caption);
+            // the report dialog names itself after its report type
+            if (c.meName == u"frmRptDayList")
+                EXPECT_EQ(title, c.caption == u"날짜별집계(명세서)" ? u"날짜별 거래처 집계표"_s : u"규격별 집계표"_s);
+            else
+                EXPECT_EQ(title, c.caption);
             EXPECT_TRUE(iconShown || c.meName.isEmpty());
             EXPECT_EQ(meName.toString(), c.meName);
             if (icons.contains(c.caption)) {
@@ -650,8 +654,11 @@ TEST_F(MainWindowTest, ExitQuestionAndTheStoredSize)
     m_userSettings.setValue(u"Display"_s, u"Height"_s, u"9000"_s);
     auto window = loadAs(u"studio1"_s, u"studio1"_s);
     const double dpiX = window->logicalDpiX(), dpiY = window->logicalDpiY();
-    EXPECT_EQ(window->size(),
-              QSize(MainWindowSize::twipsToPixels(13170, dpiX), MainWindowSize::twipsToPixels(9460, dpiY)));
+    // stored sizes below the minimum are raised to it; the height may grow further so that the
+    // order entry view shows whole
+    EXPECT_EQ(window->width(), MainWindowSize::twipsToPixels(13170, dpiX));
+    EXPECT_GE(window->height(), MainWindowSize::twipsToPixels(9460, dpiY));
+    EXPECT_LE(window->frameGeometry().height(), 768 - 70);
 
     // the lock panels follow the lock keys
     auto *caps = window->findChild<QLabel *>(u"statusPanel11"_s);
@@ -821,7 +828,7 @@ TEST_F(MainWindowTest, AccountDialogs)
         EXPECT_TRUE(focusOnCurrent);
     }
 
-    // the work sheet print entry point reports that nothing was printed
+    // without a printer that has A4 paper the work sheet is not printed, and the user is told
     m_prompter.clear();
     EXPECT_FALSE(window->PrintarWorksheetA4(1, folder));
     EXPECT_EQ(m_prompter.messages.size(), 1);
@@ -868,7 +875,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
         return ai ? ai->text(QAccessible::Name) : u"(missing)"_s;
     };
     for (const auto &[name, expected] :
-         {std::pair{"customerNameBox", u"고객명:"_s}, {"requirementsBox", u"주문요구사항"_s}, {"summaryBox", u"선택 내역"_s},
+         {std::pair{"customerNameBox", u"고객명"_s}, {"requirementsBox", u"주문요구사항"_s}, {"summaryBox", u"선택 내역"_s},
           {"favoriteButton", u"즐겨찾기 관리"_s}, {"favoritesCloseButton", u"즐겨찾기 관리 닫기"_s},
           {"optionGrid", u"옵션 선택"_s}, {"photoList", u"사진 목록"_s}, {"waitList", u"주문내역"_s}}) {
         EXPECT_EQ(nameOf(order->findChild<QWidget *>(QString::fromLatin1(name))), expected) << name;

@@ -115,18 +115,9 @@ public:
             return fail(error, "fork failed");
 
         // the lab seeds its database before listening; allow it a generous while
-        bool web = false;
-        for (const std::string &arg : extraArgs)
-            web = web || arg == "--web-port";
-        const auto portAfter = [](const std::string &text, const std::string &marker) {
-            const size_t at = text.find(marker);
-            const size_t eol = at == std::string::npos ? at : text.find('\n', at);
-            if (eol == std::string::npos)
-                return 0;
-            const std::string address = text.substr(at + marker.size(), eol - at - marker.size());
-            return std::stoi(address.substr(address.rfind(':') + 1));
-        };
-        std::string text;
+        const std::string marker = "quillaro-lab: database on ";
+        std::string &text = m_output;
+        text.clear();
         for (int waited = 0; waited < 120000;) {
             pollfd p{m_out, POLLIN, 0};
             const int r = ::poll(&p, 1, 200);
@@ -137,13 +128,22 @@ public:
                 if (n <= 0)
                     return fail(error, "the lab ended before it listened: " + text);
                 text.append(buffer, size_t(n));
-                port = portAfter(text, "quillaro-lab: database on ");
-                webPort = web ? portAfter(text, "quillaro-lab: web on ") : 0;
-                if (port != 0 && (!web || webPort != 0))
+                const size_t at = text.find(marker);
+                const size_t eol = at == std::string::npos ? at : text.find('\n', at);
+                if (eol != std::string::npos) {
+                    const std::string address = text.substr(at + marker.size(), eol - at - marker.size());
+                    port = std::stoi(address.substr(address.rfind(':') + 1));
+                    bool web = false;
+                    for (const std::string &arg : extraArgs)
+                        web = web || arg == "--web-port";
+                    webPort = web ? serverPort("web") : 0;
+                    if (web && webPort == 0)
+                        return fail(error, "the lab did not report its web address: " + text);
                     return true;
+                }
             }
         }
-        return fail(error, "the lab did not report its addresses: " + text);
+        return fail(error, "the lab did not report its database address: " + text);
     }
 
     void stop()
@@ -159,6 +159,33 @@ public:
             m_out = -1;
         }
     }
+
+    // The port of a server the lab announces after its database ("web", "ftp"): reads on to its
+    // "quillaro-lab: <server> on HOST:PORT" line; 0 when the lab does not announce it.
+    int serverPort(const std::string &server)
+    {
+        const std::string marker = "quillaro-lab: " + server + " on ";
+        for (int waited = 0; waited < 60000 && m_out >= 0;) {
+            const size_t at = m_output.find(marker);
+            const size_t eol = at == std::string::npos ? at : m_output.find('\n', at);
+            if (eol != std::string::npos)
+                return std::stoi(m_output.substr(m_output.rfind(':', eol) + 1, eol - m_output.rfind(':', eol) - 1));
+            pollfd p{m_out, POLLIN, 0};
+            const int r = ::poll(&p, 1, 200);
+            waited += 200;
+            if (r > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+                if (n <= 0)
+                    return 0;
+                m_output.append(buffer, size_t(n));
+            }
+        }
+        return 0;
+    }
+
+    // The lab's folder (its database, and the FTP root in ftp/).
+    QString rootPath() const { return m_root.path(); }
 
     QString connectionString(const QString &password = QStringLiteral("quillaro-db")) const
     {
@@ -183,6 +210,7 @@ private:
     QTemporaryDir m_root;
     pid_t m_pid = -1;
     int m_out = -1;
+    std::string m_output;   // what the lab printed so far
 };
 
 // The lab a whole test suite shares, for its SetUpTestSuite: the test driver set-up, then the lab

@@ -12,7 +12,7 @@ class RecordingPrompter : public Prompter
 public:
     struct Message
     {
-        QString kind;  // "information", "warning", "error", "yesNo", "warningYesNo", "okCancel"
+        QString kind;  // "information", "warning", "error", "yesNo", "okCancel", "message", "warningYesNo"
         QString title;
         QString text;
     };
@@ -35,6 +35,8 @@ public:
         record(u"okCancel", title, text);
         return answers.isEmpty() || answers.dequeue();
     }
+
+    void message(const QString &title, const QString &text) override { record(u"message", title, text); }
 
     QStringList texts() const
     {
