@@ -190,7 +190,7 @@ void OrderEntryView::buildUi()
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 2);
-    leftLayout->setSpacing(4);
+    leftLayout->setSpacing(3);
     m_tabs = new ProductTabsWidget(left);
     m_tabs->setObjectName(u"productTabs"_s);
     m_tabs->setAccessibleName(u"상품"_s);
@@ -298,7 +298,7 @@ void OrderEntryView::buildUi()
     // the preview pane: the lab's picture page, or a photo drawn from the disk
     m_previewStack = new QStackedWidget(left);
     // tight minimums: the whole view fits a 1366 x 768 screen without scrolling
-    m_previewStack->setMinimumSize(250, 100);
+    m_previewStack->setMinimumSize(250, 80);
     m_preview = new QWebEngineView(m_previewStack);
     m_preview->setObjectName(u"previewPane"_s);
     m_preview->setAccessibleName(u"미리보기"_s);
