@@ -1137,6 +1137,9 @@ void seedOrders(sqlite3 *db, const std::string &today, const CatalogIds &ids, co
            .files = prints("GROUP", 4, 25, "0406", "4x6"), .outDate = day(-33), .deliveryCompany = 4,
            .deliveryNo = "508812345699"});
     w.income(11, day(-30), 20000, 0, 1, "무통장입금(한바다)");
+    // a manual sales line with a discount: the balance, the ledger and the overdue amount take
+    // the amount less the discount
+    w.tmpSale(11, std::nullopt, day(-40), "임시매출 - 앨범 케이스 추가", 12000, 1500, "케이스 2개, 단골 할인");
     w.add({.customer = 12, .date = day(-3), .time = "18:00:00", .kind = "출력", .item = "4x6=30",
            .userMemo = "별빛 증명사진", .lines = {print("0406", 30, 330, 330)},
            .files = prints("ID", 3, 10, "0406", "4x6"), .steps = 5});
