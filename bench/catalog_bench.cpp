@@ -2,6 +2,7 @@
 // lab stand-in (in this process, over loopback and the real ODBC driver). Prints database
 // round trips and wall time; not part of the test run.
 #include "../tests/support/RecordingPrompter.h"
+#include "../tests/support/TestOdbcDriver.h"
 
 #include "core/AppSettings.h"
 #include "core/UserContext.h"
@@ -50,13 +51,10 @@ void report(const char *name, std::vector<Sample> samples)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir odbc;
-    {
-        QFile ini(odbc.filePath(u"odbcinst.ini"_s));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n");
+    if (!labtest::useTestOdbcDriver()) {
+        std::fprintf(stderr, "the FreeTDS ODBC driver is not installed\n");
+        return 1;
     }
-    qputenv("ODBCSYSINI", QFile::encodeName(odbc.path()));
 
     QTemporaryDir root;
     std::string error;

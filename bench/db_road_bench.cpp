@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "procedures/LabCatalog.h"
 #include "tds/TdsServer.h"
+#include "../tests/support/TestOdbcDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,7 @@ public:
     void warning(const QString &, const QString &text) override { note(text); }
     void error(const QString &, const QString &text) override { note(text); }
     bool yesNo(const QString &, const QString &text) override { note(text); return true; }
+    bool warningYesNo(const QString &, const QString &text) override { note(text); return true; }
     bool okCancel(const QString &, const QString &text) override { note(text); return true; }
 
     int count = 0;
@@ -58,27 +60,6 @@ private:
     }
 };
 
-// The driver name of the connection string bound to FreeTDS in an odbcinst.ini of our own.
-bool useOwnOdbcDriverConfig(const QString &dir)
-{
-    QByteArray driver;
-    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
-        if (QFile::exists(QString::fromLatin1(candidate))) {
-            driver = candidate;
-            break;
-        }
-    }
-    if (driver.isEmpty())
-        return false;
-    QFile ini(dir + u"/odbcinst.ini"_s);
-    if (!ini.open(QIODevice::WriteOnly))
-        return false;
-    ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
-    ini.close();
-    return qputenv("ODBCSYSINI", QFile::encodeName(dir));
-}
-
 // The seeded lab, its TDS server on a loopback address of its own, and the client's gateway.
 struct Stand
 {
@@ -91,9 +72,9 @@ struct Stand
 
     void start()
     {
-        if (!root.isValid() || !QDir(root.path()).mkpath(u"odbc"_s) || !QDir(root.path()).mkpath(u"lab"_s))
+        if (!root.isValid() || !QDir(root.path()).mkpath(u"lab"_s))
             throw std::runtime_error("no temporary folder");
-        if (!useOwnOdbcDriverConfig(root.filePath(u"odbc"_s)))
+        if (!labtest::useTestOdbcDriver())
             throw std::runtime_error("the FreeTDS ODBC driver is not installed");
 
         const lab::Engine::Options options = lab::labEngineOptions(root.filePath(u"lab"_s).toStdString(), kNow);

@@ -181,6 +181,33 @@ def writes_per_second(lab, clients=16, seconds=5.0, own_transactions=False):
           f"{sum(counts) / took:.0f} writes/s, {len(errors)} errors {sorted(set(errors))[:3]}")
 
 
+def two_transactions(lab, hold_seconds=2.0):
+    """Two clients register at once: each reads, writes and holds its transaction a while."""
+    results = {}
+
+    def register(name):
+        con = lab.connect(autocommit=False)
+        cur = con.cursor()
+        start = time.monotonic()
+        try:
+            cur.execute("select count(*) from popuptbl").fetchall()
+            cur.execute(f"insert into popuptbl (expiredate, width, height, url) values ('2000-01-01', 2, 2, '{name}')")
+            time.sleep(hold_seconds)   # the upload and folder renames of a registration
+            con.commit()
+            results[name] = f"committed after {time.monotonic() - start:.1f} s"
+        except pyodbc.Error as e:
+            results[name] = f"failed: {e.args}"
+        con.close()
+
+    threads = [threading.Thread(target=register, args=(n,)) for n in ("first", "second")]
+    for t in threads:
+        t.start()
+        time.sleep(0.2)
+    for t in threads:
+        t.join()
+    print(f"two transactions writing at once, each held {hold_seconds:.0f} s: {results}")
+
+
 def long_result(lab, rows=780000):
     con = lab.connect(autocommit=True)
     cur = con.cursor()
@@ -286,6 +313,7 @@ def main():
             cancel_long_query(lab)
             writes_per_second(lab)
             writes_per_second(lab, own_transactions=True)
+            two_transactions(lab)
             long_result(lab)
             web_probes(lab, root)
         finally:

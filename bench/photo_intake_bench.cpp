@@ -12,6 +12,7 @@
 #include "order/ImageFacts.h"
 #include "order/PhotoIntake.h"
 #include "order/PhotoListFill.h"
+#include "../tests/support/TestOdbcDriver.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -184,26 +185,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // ---------------------------------------------------------------- the lab as its own process
-
-bool useOwnOdbcDriverConfig(const QString &dir)
-{
-    QByteArray driver;
-    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
-        if (QFile::exists(QString::fromLatin1(candidate))) {
-            driver = candidate;
-            break;
-        }
-    }
-    if (driver.isEmpty())
-        return false;
-    QFile ini(dir + u"/odbcinst.ini"_s);
-    if (!ini.open(QIODevice::WriteOnly))
-        return false;
-    ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
-    ini.close();
-    return qputenv("ODBCSYSINI", QFile::encodeName(dir));
-}
 
 struct Lab
 {
@@ -446,9 +427,7 @@ int main(int argc, char **argv)
         const QSize s = i % 4 != 3 ? sizes[i % 2] : sizes[2 + (i / 4) % (sizes.size() - 2)];
         writeFile(folder + u"/%1.jpg"_s.arg(i + 1), headerOnly(s.width(), s.height()));
     }
-    const QString odbc = work.filePath(u"odbc"_s);
-    QDir().mkpath(odbc);
-    if (!useOwnOdbcDriverConfig(odbc)) {
+    if (!labtest::useTestOdbcDriver()) {
         std::printf("the FreeTDS ODBC driver is not installed\n");
         return 1;
     }

@@ -1,26 +1,24 @@
-// quillaro-lab check: the lab database checked with the lab's own collation registered.
+// quillaro-lab check: the lab's database files checked with the lab's own collation registered.
 #include "cli/CheckCommand.h"
 
 #include "engine/Engine.h"
 #include "procedures/LabCatalog.h"
+#include "procedures/PartnerCatalog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 
 namespace lab {
 
-int runCheck(const std::string &root, std::ostream &out, std::ostream &err)
+namespace {
+
+// 0 sound, 1 damaged; prints the verdict of one database file.
+int checkOne(Engine::Options options, std::ostream &out)
 {
-    const std::string path = Engine::databasePathIn(root);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        err << "quillaro-lab check: no lab database in " << root << "\n";
-        return 2;
-    }
-    // with the lab's functions known (an index may use them), creating nothing
-    Engine::Options options = labEngineOptions(root);
-    options.createTables = nullptr;
+    const std::string path = Engine::databasePathIn(options.root, options.fileName);
+    options.createTables = nullptr;   // a check creates nothing
     std::string error;
     std::unique_ptr<Engine> engine = Engine::open(options, &error);
     if (!engine) {
@@ -36,6 +34,25 @@ int runCheck(const std::string &root, std::ostream &out, std::ostream &err)
     for (const std::string &problem : problems)
         out << "  " << problem << "\n";
     return 1;
+}
+
+}  // namespace
+
+int runCheck(const std::string &root, std::ostream &out, std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(Engine::databasePathIn(root), ec)) {
+        err << "quillaro-lab check: no lab database in " << root << "\n";
+        return 2;
+    }
+    // each with its own functions known (an index may use them)
+    int status = checkOne(labEngineOptions(root), out);
+    for (const char *partner : {"Zentra", "Corvel"}) {
+        const std::optional<Engine::Options> options = partnerEngineOptions(root, partner);
+        if (options && std::filesystem::is_regular_file(Engine::databasePathIn(root, options->fileName), ec))
+            status = std::max(status, checkOne(*options, out));
+    }
+    return status;
 }
 
 }  // namespace lab

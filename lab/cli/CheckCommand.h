@@ -1,13 +1,14 @@
 #pragma once
-// quillaro-lab check: checks the integrity of a lab folder's database file.
+// quillaro-lab check: checks the integrity of a lab folder's database files.
 
 #include <iosfwd>
 #include <string>
 
 namespace lab {
 
-// Prints "ok" and returns 0 for a sound file; prints what is damaged and returns 1 for a
-// damaged one; returns 2 when the folder holds no lab database.
+// Checks the lab's database and the partners' beside it. Prints "ok" per sound file and what
+// is damaged otherwise; returns 0 when all are sound, 1 when one is damaged, 2 when the folder
+// holds no lab database.
 int runCheck(const std::string &root, std::ostream &out, std::ostream &err);
 
 }  // namespace lab

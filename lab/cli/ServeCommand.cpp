@@ -2,6 +2,8 @@
 #include "engine/Engine.h"
 #include "procedures/LabCatalog.h"
 #include "ftp/FtpServer.h"
+#include "procedures/PartnerCatalog.h"
+#include "tds/BrowserServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
@@ -13,11 +15,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,12 +39,31 @@ struct SecretSource {
     const char *fileOption;     // --db-password-file
     const char *variable;       // QUILLARO_LAB_DB_PASSWORD
     const char *ownFile;        // file name in the lab folder
+    size_t madeLength = 20;     // characters of a password made at random
 };
 
 const SecretSource kDbSecret{"database", "--db-password", "--db-password-file", "QUILLARO_LAB_DB_PASSWORD",
                              "db-password"};
 const SecretSource kFtpSecret{"FTP", "--ftp-password", "--ftp-password-file", "QUILLARO_LAB_FTP_PASSWORD",
                               "ftp-password"};
+
+// The partner production services' databases on the same server, each with its own account
+// named as the database, and its password found like the others.
+struct PartnerDatabase {
+    const char *name;
+    SecretSource secret;
+};
+const PartnerDatabase kPartners[] = {
+    // the partners' own installations use 10-character passwords
+    {"Zentra", {"Zentra database", "--zentra-password", "--zentra-password-file", "QUILLARO_LAB_ZENTRA_PASSWORD",
+                "zentra-password", 10}},
+    {"Corvel", {"Corvel database", "--corvel-password", "--corvel-password-file", "QUILLARO_LAB_CORVEL_PASSWORD",
+                "corvel-password", 10}},
+};
+constexpr size_t kPartnerCount = std::size(kPartners);
+// Service B's connection string names no port: its database is the named instance "ZENTRA",
+// which the SQL Server Browser stand-in resolves to the database port.
+constexpr const char *kPartnerBInstance = "ZENTRA";
 
 struct SecretOptions {
     std::optional<std::string> value;   // the password itself (shows in the process list)
@@ -53,6 +76,8 @@ struct ServeOptions {
     uint16_t dbPort = kDefaultDbPort;
     SecretOptions dbPassword;
     SecretOptions ftpPassword;
+    SecretOptions partnerPasswords[kPartnerCount];
+    uint16_t browserPort = lab::BrowserServer::kDefaultPort;
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
@@ -64,13 +89,18 @@ void usage()
     std::fprintf(stderr,
                  "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password-file FILE]\n"
                  "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
-                 "                          [--ftp-port P [--ftp-password-file FILE]] [--latency-ms N]\n"
-                 "Each password comes from its file option, else from %s or %s,\n"
-                 "else from DIR/%s or DIR/%s (made with a random password when missing).\n"
+                 "                          [--ftp-port P [--ftp-password-file FILE]]\n"
+                 "                          [--zentra-password-file FILE] [--corvel-password-file FILE]\n"
+                 "                          [--browser-port P] [--latency-ms N]\n"
+                 "Each password comes from its file option, else from the environment (%s,\n"
+                 "%s, %s, %s), else from the lab folder's own file\n"
+                 "(%s, %s, %s, %s; made with a random password when missing).\n"
+                 "--browser-port 0 leaves the SQL Server Browser (UDP, default 1434) off.\n"
                  "--latency-ms N delays every reply of the database, web and FTP servers by N ms\n"
                  "(a new database connection's first reply by 2N: its TCP handshake), as if the\n"
                  "lab were across the internet.\n",
-                 kDbSecret.variable, kFtpSecret.variable, kDbSecret.ownFile, kFtpSecret.ownFile);
+                 kDbSecret.variable, kFtpSecret.variable, kPartners[0].secret.variable, kPartners[1].secret.variable,
+                 kDbSecret.ownFile, kFtpSecret.ownFile, kPartners[0].secret.ownFile, kPartners[1].secret.ownFile);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -94,9 +124,25 @@ bool isTimestamp(const std::string &s)
     return true;
 }
 
+// The password options `arg` names, if any; `fileOption` tells the file form.
+SecretOptions *secretOf(const std::string &arg, ServeOptions *o, bool *fileOption)
+{
+    const std::pair<const SecretSource *, SecretOptions *> all[] = {
+        {&kDbSecret, &o->dbPassword}, {&kFtpSecret, &o->ftpPassword},
+        {&kPartners[0].secret, &o->partnerPasswords[0]}, {&kPartners[1].secret, &o->partnerPasswords[1]}};
+    for (const auto &[source, options] : all) {
+        if (arg == source->option || arg == source->fileOption) {
+            *fileOption = arg == source->fileOption;
+            return options;
+        }
+    }
+    return nullptr;
+}
+
 // false (after printing why) when the command line is wrong
 bool parseOptions(int argc, char **argv, ServeOptions *o)
 {
+    bool fileOption = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -127,14 +173,17 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             if (!take())
                 return false;
             o->host = value;
-        } else if (arg == kDbSecret.option || arg == kFtpSecret.option) {
+        } else if (SecretOptions *secret = secretOf(arg, o, &fileOption)) {
             if (!take())
                 return false;
-            (arg == kDbSecret.option ? o->dbPassword : o->ftpPassword).value = value;
-        } else if (arg == kDbSecret.fileOption || arg == kFtpSecret.fileOption) {
+            (fileOption ? secret->file : secret->value) = value;
+        } else if (arg == "--browser-port") {
             if (!take())
                 return false;
-            (arg == kDbSecret.fileOption ? o->dbPassword : o->ftpPassword).file = value;
+            if (!parsePort(value, &o->browserPort)) {
+                std::fprintf(stderr, "quillaro-lab: bad port for %s: %s\n", arg.c_str(), value.c_str());
+                return false;
+            }
         } else if (arg == "--now") {
             if (!take())
                 return false;
@@ -201,19 +250,18 @@ bool readPasswordFile(const std::string &path, std::string *password)
 }
 
 // A new random password in a file only its owner may read.
-bool createPasswordFile(const std::string &path, std::string *password)
+bool createPasswordFile(const std::string &path, size_t length, std::string *password)
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-    constexpr size_t kLength = 20;
     constexpr unsigned kAlphabetSize = sizeof alphabet - 1;
     std::ifstream random("/dev/urandom", std::ios::binary);
     std::string made;
-    while (random && made.size() < kLength) {
+    while (random && made.size() < length) {
         const auto byte = static_cast<unsigned char>(random.get());
         if (byte < 256 - 256 % kAlphabetSize)   // no bias toward the first letters
             made += alphabet[byte % kAlphabetSize];
     }
-    const int fd = made.size() == kLength ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    const int fd = made.size() == length ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     const std::string line = made + "\n";
     const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
     if (fd >= 0)
@@ -247,7 +295,7 @@ bool resolvePassword(const SecretSource &source, const SecretOptions &given, con
     std::error_code ec;
     if (std::filesystem::exists(own, ec))
         return readPasswordFile(own, password);
-    return createPasswordFile(own, password);
+    return createPasswordFile(own, source.madeLength, password);
 }
 
 }  // namespace
@@ -271,10 +319,13 @@ int runServeCommand(int argc, char **argv)
 
     std::error_code ec;
     std::filesystem::create_directories(options.root, ec);
-    std::string dbPassword, ftpPassword;
+    std::string dbPassword, ftpPassword, partnerPasswords[kPartnerCount];
     if (!resolvePassword(kDbSecret, options.dbPassword, options.root, &dbPassword)
         || (options.ftpPort && !resolvePassword(kFtpSecret, options.ftpPassword, options.root, &ftpPassword)))
         return 2;
+    for (size_t i = 0; i < kPartnerCount; ++i)
+        if (!resolvePassword(kPartners[i].secret, options.partnerPasswords[i], options.root, &partnerPasswords[i]))
+            return 2;
     std::fflush(stdout);
     std::string error;
     std::unique_ptr<lab::Engine> engine = lab::Engine::open(lab::labEngineOptions(options.root, options.now), &error);
@@ -283,7 +334,20 @@ int runServeCommand(int argc, char **argv)
         return 1;
     }
 
+    std::unique_ptr<lab::Engine> partnerEngines[kPartnerCount];
+    for (size_t i = 0; i < kPartnerCount; ++i) {
+        partnerEngines[i] = lab::Engine::open(*lab::partnerEngineOptions(options.root, kPartners[i].name, options.now),
+                                              &error);
+        if (!partnerEngines[i]) {
+            std::fprintf(stderr, "quillaro-lab: cannot open the %s database in %s: %s\n", kPartners[i].name,
+                         options.root.c_str(), error.c_str());
+            return 1;
+        }
+    }
+
     lab::TdsServer database;
+    for (size_t i = 0; i < kPartnerCount; ++i)
+        database.addDatabase(kPartners[i].name, kPartners[i].name, partnerPasswords[i], *partnerEngines[i]);
     database.setReplyDelay(std::chrono::milliseconds(options.latencyMs));
     if (!database.start(options.host, options.dbPort, *engine, dbPassword, &error)) {
         std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
@@ -291,6 +355,14 @@ int runServeCommand(int argc, char **argv)
     }
     if (options.latencyMs > 0)
         std::printf("quillaro-lab: every reply %d ms late\n", options.latencyMs);
+    lab::BrowserServer browser;
+    if (options.browserPort != 0) {
+        if (browser.start(options.host, options.browserPort, {{kPartnerBInstance, database.port()}}, &error))
+            std::printf("quillaro-lab: SQL Server Browser on %s:%u/udp (instance %s)\n", options.host.c_str(),
+                        unsigned(options.browserPort), kPartnerBInstance);
+        else
+            std::fprintf(stderr, "quillaro-lab: no SQL Server Browser: %s\n", error.c_str());
+    }
     std::printf("quillaro-lab: database on %s:%u\n", options.host.c_str(), unsigned(database.port()));
     std::fflush(stdout);
 
@@ -329,6 +401,7 @@ int runServeCommand(int argc, char **argv)
     }
     ftp.stop();
     web.stop();
+    browser.stop();
     database.stop();
     return 0;
 }

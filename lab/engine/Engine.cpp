@@ -980,7 +980,8 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
             return fail("the clock must read 'yyyy-mm-dd hh:mi:ss', not '" + options.fixedNow + "'");
     }
     std::unique_ptr<Engine> engine(new Engine());
-    engine->m_path = databasePathIn(options.root);
+    engine->m_database = options.database;
+    engine->m_path = databasePathIn(options.root, options.fileName);
     engine->m_fixedNow = options.fixedNow;
     engine->m_cache = std::make_unique<EngineCache>();
     engine->m_lockSignal = std::make_unique<LockSignal>();
@@ -1024,9 +1025,9 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
     return engine;
 }
 
-std::string Engine::databasePathIn(const std::string &root)
+std::string Engine::databasePathIn(const std::string &root, const std::string &fileName)
 {
-    return (std::filesystem::path(root) / "lab.db").string();
+    return (std::filesystem::path(root) / fileName).string();
 }
 
 bool Engine::checkIntegrity(std::vector<std::string> *problems)

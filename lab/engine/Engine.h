@@ -106,6 +106,9 @@ public:
     struct Options {
         std::string root;             // lab folder; the database file lives in it
         std::string fixedNow;         // "yyyy-mm-dd hh:mi:ss" to freeze the lab clock (tests); empty = real time
+        // The database's name as logins ask for it, and its file in the folder.
+        std::string database = "quillaro";
+        std::string fileName = "lab.db";
         // How long a writer waits for another connection's write lock before error 1222.
         int lockTimeoutMs = 60000;
         std::vector<ProcedureDef> procedures;   // stored procedures every session can call
@@ -119,8 +122,8 @@ public:
     static std::unique_ptr<Engine> open(const Options &options, std::string *error);
     ~Engine();
 
-    // The database file of a lab folder.
-    static std::string databasePathIn(const std::string &root);
+    // The database file of a folder (the lab's own unless named).
+    static std::string databasePathIn(const std::string &root, const std::string &fileName = "lab.db");
 
     // Checks the database file page by page, with the lab's collation and functions known
     // (plain SQLite tools cannot check its indexes). `problems` gets SQLite's findings.
@@ -139,11 +142,14 @@ public:
     const std::string &databasePath() const { return m_path; }
     // How many times a writer had to wait for another connection's write lock.
     uint64_t lockWaits() const;
+    // The database's name as a login asks for it.
+    const std::string &databaseName() const { return m_database; }
 
 private:
     Engine() = default;
     std::string nowWithMillis() const;   // GETDATE(): "yyyy-mm-dd hh:mi:ss.mmm"
     std::string m_path;
+    std::string m_database;
     std::string m_fixedNow;
     std::map<std::string, ProcedureDef> m_procedures;   // key: lower-case name
     std::map<std::string, FunctionDef> m_functions;

@@ -643,11 +643,20 @@ private:
 
     // ------------------------------------------------------------ selects
 
+    // A table of the lab's database. SQLite's own tables (sqlite_master and the like) are not
+    // among them: to a client they do not exist.
+    std::string tableName(const std::string &name)
+    {
+        if (asciiLower(name).rfind("sqlite_", 0) == 0)
+            fail(208, "Invalid object name '" + name + "'.");
+        return quoteIdent(name);
+    }
+
     std::string tableSource(const TableSource &t)
     {
         switch (t.kind) {
         case TableSource::Kind::Table:
-            return quoteIdent(t.name) + (t.alias.empty() ? "" : " AS " + quoteIdent(t.alias));
+            return tableName(t.name) + (t.alias.empty() ? "" : " AS " + quoteIdent(t.alias));
         case TableSource::Kind::Derived:
             return "(" + select(*t.derived, nullptr) + ") AS " + quoteIdent(t.alias);
         case TableSource::Kind::Join: {
@@ -774,7 +783,7 @@ private:
 
     std::string insert(const Statement &st)
     {
-        std::string out = "INSERT INTO " + quoteIdent(st.table);
+        std::string out = "INSERT INTO " + tableName(st.table);
         if (!st.columns.empty()) {
             out += " (";
             for (size_t i = 0; i < st.columns.size(); ++i)
@@ -833,7 +842,7 @@ private:
         self.name = st.table;
         ScopeGuard scope(*this, st.from ? st.from.get() : &self);
         if (!st.from) {
-            std::string out = "UPDATE " + quoteIdent(st.table) + " SET ";
+            std::string out = "UPDATE " + tableName(st.table) + " SET ";
             for (size_t i = 0; i < st.sets.size(); ++i)
                 out += (i ? ", " : "") + quoteIdent(st.sets[i].first) + " = " + expr(*st.sets[i].second);
             if (st.where)
@@ -859,7 +868,7 @@ private:
         self.name = st.table;
         ScopeGuard scope(*this, st.from ? st.from.get() : &self);
         if (!st.from) {
-            std::string out = "DELETE FROM " + quoteIdent(st.table);
+            std::string out = "DELETE FROM " + tableName(st.table);
             if (st.where)
                 out += " WHERE " + expr(*st.where);
             return out;

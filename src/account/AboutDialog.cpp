@@ -54,18 +54,21 @@ AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(u"AboutDialog"_s);
-    setWindowTitle(u"About KIVO"_s);
+    setWindowTitle(u"About "_s + QString::fromUtf16(AppVersion::ProductName));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ScrollingText(text(), this));
+    auto *scrolling = new ScrollingText(text(), this);
+    scrolling->setAccessibleName(QString::fromUtf16(AppVersion::DisplayName));
+    scrolling->setAccessibleDescription(text());
+    layout->addWidget(scrolling);
     resize(360, 220);
     centreWindow(this, 1);
 }
 
 QString AboutDialog::text()
 {
-    return u"KIVO\n\nQuillaro 주문 프로그램\nVer "_s + QString::fromUtf16(AppVersion::Text)
+    return QString::fromUtf16(AppVersion::DisplayName) + u"\nVer "_s + QString::fromUtf16(AppVersion::Text)
         + u"\n\n사진 현상소 거래처 전용 주문 프로그램\n\n사진 폴더 선택, 상품 선택,\n주문 전송과 결제,\n"
           u"작업 및 배송 상황 조회"_s;
 }

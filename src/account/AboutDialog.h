@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-// "About KIVO": the product's name in a slowly scrolling text; Esc closes it.
+// "About Quillaro": the product's name in a slowly scrolling text; Esc closes it.
 class AboutDialog : public QDialog
 {
     Q_OBJECT

@@ -48,17 +48,10 @@ BankAccountDialog::BankAccountDialog(AppContext &context, QWidget *parent)
 
 int BankAccountDialog::exec()
 {
-    const std::optional<BankAccounts> accounts = BankAccounts::load(m_context.db);
-    if (accounts && accounts->found) {
-        const BankAccounts::Account *rows[2] = {&accounts->first, &accounts->second};
-        for (int line = 0; line < 2; ++line) {
-            m_lines[line][0]->setText(rows[line]->bankName);
-            m_lines[line][1]->setText(rows[line]->account);
-            m_lines[line][2]->setText(rows[line]->depositor);
-        }
-    } else if (accounts) {
-        m_lines[0][0]->setText(u"계좌 정보가 없습니다."_s);
-    }
+    const BankAccounts::Lines lines = BankAccounts::shownLines(BankAccounts::load(m_context.db));
+    for (size_t line = 0; line < 2; ++line)
+        for (size_t part = 0; part < 3; ++part)
+            m_lines[line][part]->setText(lines[line][part]);
     adjustSize();
     centreWindow(this, 1);
     return QDialog::exec();

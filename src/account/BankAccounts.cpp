@@ -24,3 +24,18 @@ std::optional<BankAccounts> BankAccounts::load(DbGateway &db)
     db.closeConnection();
     return accounts;
 }
+
+BankAccounts::Lines BankAccounts::shownLines(const std::optional<BankAccounts> &accounts)
+{
+    Lines lines;
+    if (!accounts)
+        return lines;
+    if (!accounts->found) {
+        lines[0][0] = QString::fromUtf16(NoAccountMessage);
+        return lines;
+    }
+    const Account *rows[2] = {&accounts->first, &accounts->second};
+    for (size_t line = 0; line < 2; ++line)
+        lines[line] = {rows[line]->bankName, rows[line]->account, rows[line]->depositor};
+    return lines;
+}

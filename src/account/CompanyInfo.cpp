@@ -1,5 +1,6 @@
 #include "account/CompanyInfo.h"
 
+#include "core/Prompter.h"
 #include "db/DbGateway.h"
 
 using namespace Qt::StringLiterals;
@@ -44,6 +45,14 @@ std::optional<CompanyInfo> CompanyInfo::load(DbGateway &db, qint32 uid)
         return std::nullopt;
     }
     db.closeConnection();
+    return info;
+}
+
+std::optional<CompanyInfo> CompanyInfo::loadForDialog(DbGateway &db, qint32 uid, Prompter &prompter)
+{
+    std::optional<CompanyInfo> info = load(db, uid);
+    if (info && !info->found)
+        prompter.information(QString(), QString::fromUtf16(NoDataMessage));
     return info;
 }
 

@@ -5,10 +5,13 @@
 #include <optional>
 
 class DbGateway;
+class Prompter;
 
 // The customer's company data as the lab keeps it, shown read-only.
 struct CompanyInfo
 {
+    static constexpr auto NoDataMessage = u"해당 데이터가 없습니다.";
+
     bool found = false;  // false: the lab has no row for the customer; the fields are empty
     QString userId;
     QString password;
@@ -32,6 +35,12 @@ struct CompanyInfo
     // error box has been shown).
     static std::optional<CompanyInfo> load(DbGateway &db, qint32 uid);
 
+    // What the company data dialog shows: the data, with "해당 데이터가 없습니다." told when the lab
+    // has no row for the customer (the fields then stay empty).
+    static std::optional<CompanyInfo> loadForDialog(DbGateway &db, qint32 uid, Prompter &prompter);
+
     // Customers of areas below "900" (compared as text) may not even look at their id field.
     static bool userIdFieldEnabled(const QString &areaCode);
+    // The dialog's user id field: greyed out unless a customer row of such an area was found.
+    bool userIdEnabled() const { return found && userIdFieldEnabled(areaCode); }
 };

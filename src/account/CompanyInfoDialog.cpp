@@ -49,11 +49,14 @@ CompanyInfoDialog::CompanyInfoDialog(AppContext &context, QWidget *parent)
     zipSearch->setObjectName(u"zipSearchButton"_s);
     zipSearch->setEnabled(false);
     zipSearch->setAutoDefault(false);
+    zipSearch->setAccessibleName(u"우편번호 검색"_s);
 
     auto *grid = new QGridLayout;
     int row = 0;
     const auto addRow = [&](const QString &label, QWidget *widget, QWidget *extra = nullptr) {
-        grid->addWidget(new QLabel(label, this), row, 0);
+        auto *caption = new QLabel(label, this);
+        caption->setBuddy(widget);
+        grid->addWidget(caption, row, 0);
         if (extra) {
             auto *line = new QHBoxLayout;
             line->addWidget(widget, 1);
@@ -78,6 +81,7 @@ CompanyInfoDialog::CompanyInfoDialog(AppContext &context, QWidget *parent)
     grid->addWidget(mark, row++, 1);
     addRow(u"우편번호:"_s, m_zip, zipSearch);
     addRow(u"사업장주소:"_s, m_addr1);
+    m_addr2->setAccessibleName(u"사업장주소 2"_s);
     grid->addWidget(m_addr2, row++, 1);
     addRow(u"업태:"_s, m_bStatus);
     addRow(u"종목:"_s, m_bItems);
@@ -85,6 +89,7 @@ CompanyInfoDialog::CompanyInfoDialog(AppContext &context, QWidget *parent)
 
     m_labTel = new QLabel(this);
     m_labTel->setObjectName(u"labTelLabel"_s);
+    m_labTel->setAccessibleName(u"업체정보변경 문의 전화"_s);
     auto *foot = new QHBoxLayout;
     foot->addWidget(new QLabel(u"업체정보변경은"_s, this));
     foot->addWidget(m_labTel);
@@ -119,15 +124,12 @@ int CompanyInfoDialog::exec()
 
 void CompanyInfoDialog::load()
 {
-    const std::optional<CompanyInfo> info = CompanyInfo::load(m_context.db, m_context.user.UID);
+    const std::optional<CompanyInfo> info = CompanyInfo::loadForDialog(m_context.db, m_context.user.UID,
+                                                                      m_context.prompter);
     if (!info)
         return;
     m_labTel->setText(info->labTel);
-    if (!info->found) {
-        m_context.prompter.information(QString(), u"해당 데이터가 없습니다."_s);
-        setControlEnabled(m_userId, false);
-        return;
-    }
+    setControlEnabled(m_userId, info->userIdEnabled());
     m_userId->setText(info->userId);
     m_password->setText(info->password);
     m_customerName->setText(info->customerName);
@@ -143,5 +145,4 @@ void CompanyInfoDialog::load()
     m_bStatus->setText(info->bStatus);
     m_bItems->setText(info->bItems);
     m_owner->setText(info->owner);
-    setControlEnabled(m_userId, CompanyInfo::userIdFieldEnabled(info->areaCode));
 }

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +36,6 @@ LoginDialog::LoginDialog(AppContext &context, QWidget *parent)
     auto *stars = new StarPasswordStyle;
     stars->setParent(m_password);
     m_password->setStyle(stars);
-    m_password->installEventFilter(this);
 
     m_rememberId = new QCheckBox(u"사용자 ID저장"_s, this);
     m_rememberId->setObjectName(u"rememberIdBox"_s);
@@ -57,9 +55,13 @@ LoginDialog::LoginDialog(AppContext &context, QWidget *parent)
     connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::reject);
 
     auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(u"사용자 :"_s, this), 0, 0);
+    auto *userCaption = new QLabel(u"사용자 :"_s, this);
+    userCaption->setBuddy(m_user);
+    auto *passwordCaption = new QLabel(u"비밀번호:"_s, this);
+    passwordCaption->setBuddy(m_password);
+    fields->addWidget(userCaption, 0, 0);
     fields->addWidget(m_user, 0, 1);
-    fields->addWidget(new QLabel(u"비밀번호:"_s, this), 1, 0);
+    fields->addWidget(passwordCaption, 1, 0);
     fields->addWidget(m_password, 1, 1);
     auto *boxes = new QHBoxLayout;
     boxes->addWidget(m_rememberId);
@@ -126,11 +128,4 @@ void LoginDialog::reject()
 {
     m_closeMe = true;
     QDialog::reject();
-}
-
-bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_password && event->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, m_password, [this] { m_password->selectAll(); });
-    return QDialog::eventFilter(watched, event);
 }

@@ -25,9 +25,6 @@ public:
     // "Cancel", Escape and the window's close box: the user gives up.
     void reject() override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void load();
     void logIn();

@@ -52,8 +52,11 @@ void LoginService::remember(const LoginForm &form)
     const auto s = [](auto text) { return QString::fromUtf16(text); };
     m_settings.setValue(s(Id), s(Id), form.rememberId ? form.user : QString());
     m_settings.setValue(s(Pw), s(Pw), QString());
-    if (m_secrets && form.secretStoreAvailable)
-        m_secrets->write(passwordKey(), form.rememberPassword ? form.password : QString());
+    if (m_secrets && form.secretStoreAvailable) {
+        const bool kept = m_secrets->write(passwordKey(), form.rememberPassword ? form.password : QString());
+        if (!kept && form.rememberPassword)
+            m_prompter.information(QString(), QString::fromUtf16(PasswordNotStoredMessage));
+    }
     m_settings.sync();
 }
 

@@ -33,6 +33,8 @@ class LoginService
 {
 public:
     static constexpr auto PasswordSecretKey = u"PW";
+    static constexpr auto PasswordNotStoredMessage =
+        u"비밀번호를 이 컴퓨터에 안전하게 보관하지 못했습니다.\n\n사용자 ID만 저장되었습니다. 다음 로그인 때 비밀번호를 입력하여 주세요.";
 
     LoginService(DbGateway &db, Prompter &prompter, UserSettings &settings, SecretStore *secrets);
 
@@ -45,7 +47,8 @@ public:
     LoginOutcome logIn(const LoginForm &form, UserContext &user);
 
     // After a successful login: the id in the settings, the password in the secret store;
-    // the settings' password key is always left empty.
+    // the settings' password key is always left empty. A password the secret store could not
+    // keep is told once (the store then counts as absent and is not asked again).
     void remember(const LoginForm &form);
 
 private:

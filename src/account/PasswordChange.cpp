@@ -2,6 +2,7 @@
 
 #include "core/Prompter.h"
 #include "core/UserContext.h"
+#include "core/Utilities.h"
 #include "db/DbGateway.h"
 #include "db/SqlText.h"
 
@@ -54,6 +55,10 @@ PasswordChange::Outcome PasswordChange::check(const UserContext &user, const QSt
     if (confirmation.isEmpty()) {
         m_prompter.information(QString(), u"비밀번호확인을 입력 하세요."_s);
         return {false, Field::Confirmation};
+    }
+    if (Utilities::ansiByteLength(newPassword) > MaxPasswordBytes) {
+        m_prompter.information(QString(), QString::fromUtf16(TooLongMessage));
+        return {false, Field::New};
     }
 
     if (!m_db.openMainConnection())

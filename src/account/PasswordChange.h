@@ -12,6 +12,11 @@ class PasswordChange
 public:
     enum class Field { None, Current, New, Confirmation };
 
+    // The lab keeps the password in a column of 50 bytes in the Korean code page: a longer one
+    // would be cut there and lock the customer out.
+    static constexpr int MaxPasswordBytes = 50;
+    static constexpr auto TooLongMessage = u"새 비밀번호는 영문, 숫자 50자(한글 25자)까지 입력할 수 있습니다.";
+
     struct Outcome
     {
         bool changed = false;

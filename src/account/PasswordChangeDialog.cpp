@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "ui/StarPasswordStyle.h"
 #include "ui/ViewProperties.h"
-#include "ui/FocusColours.h"
 #include "ui/WindowHelpers.h"
 
 #include <QFormLayout>
@@ -56,7 +55,6 @@ PasswordChangeDialog::PasswordChangeDialog(AppContext &context, QWidget *parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
     setMinimumWidth(320);
-    FocusColours::install(this);
 }
 
 int PasswordChangeDialog::exec()

@@ -30,6 +30,7 @@ SettingsDialog::SettingsDialog(AppContext &context, QWidget *parent)
 
     auto *tabs = new QTabWidget(this);
     tabs->setObjectName(u"settingsTabs"_s);
+    tabs->setAccessibleName(u"환경설정"_s);
 
     auto *printerPage = new QWidget(tabs);
     m_printer = new QComboBox(printerPage);
@@ -54,7 +55,9 @@ SettingsDialog::SettingsDialog(AppContext &context, QWidget *parent)
             m_context.prompter.information(QString(), u"이 옵션이 변경 되면 파일 전송이 안될수 있습니다."_s);
     });
     auto *folderRow = new QHBoxLayout;
-    folderRow->addWidget(new QLabel(u"다운로드 폴더"_s, folderPage));
+    auto *folderCaption = new QLabel(u"다운로드 폴더"_s, folderPage);
+    folderCaption->setBuddy(m_folder);
+    folderRow->addWidget(folderCaption);
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browse);
     auto *folderLayout = new QVBoxLayout(folderPage);

@@ -5,6 +5,8 @@
 #include "ui/ViewProperties.h"
 #include "ui/WindowHelpers.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -20,13 +22,23 @@ WebNoticeDialog::WebNoticeDialog(AppContext &context, QWidget *parent)
     setModal(true);
     m_browser = new QWebEngineView(this);
     m_browser->setObjectName(u"noticeBrowser"_s);
+    m_browser->setAccessibleName(u"공지사항"_s);
+    auto *close = new QPushButton(u"닫 기"_s, this);
+    close->setObjectName(u"closeButton"_s);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 0, 6, 6);
+    buttons->addStretch();
+    buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
+    layout->addLayout(buttons);
     // the page keeps Esc to itself; the dialog still closes on it like every other dialog
-    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    close->setContext(Qt::WindowShortcut);
-    connect(close, &QShortcut::activated, this, &QDialog::reject);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     resize(760, 560);
 }
 

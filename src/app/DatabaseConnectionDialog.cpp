@@ -21,7 +21,7 @@ DatabaseConnectionDialog::DatabaseConnectionDialog(AppContext &context, QWidget 
 
     m_server = new QLineEdit(this);
     m_server->setObjectName(u"serverField"_s);
-    m_server->setText(context.settings.readIniValue(u"SERVER"_s, u"IP"_s));
+    m_server->setText(Startup::serverFieldText(context.settings, context.userSettings));
 
     auto *ok = new QPushButton(u"확인"_s, this);
     ok->setObjectName(u"okButton"_s);
@@ -36,7 +36,9 @@ DatabaseConnectionDialog::DatabaseConnectionDialog(AppContext &context, QWidget 
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QString::fromUtf16(Startup::ServerPrompt), this));
+    auto *prompt = new QLabel(QString::fromUtf16(Startup::ServerPrompt), this);
+    prompt->setBuddy(m_server);
+    layout->addWidget(prompt);
     layout->addWidget(m_server);
     layout->addLayout(buttons);
 }

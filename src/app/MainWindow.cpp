@@ -16,7 +16,9 @@
 #include "app/PopupNoticesWidget.h"
 #include "core/Prompter.h"
 #include "account/SettingsDialog.h"
+#include "app/ShellRules.h"
 #include "app/Startup.h"
+#include "app/ViewTable.h"
 #include "core/UserContext.h"
 #include "core/UserSettings.h"
 #include "ui/ViewIcons.h"
@@ -24,6 +26,10 @@
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
+#include "payment/PendingPayments.h"
+#include "payment/PointChargeDialog.h"
+#include "payment/UserPaymentDialog.h"
+#include "tracking/StatusView.h"
 #include "ui/WindowHelpers.h"
 #include "ledger/PointLedgerView.h"
 #include "ledger/ReportPreviewWindow.h"
@@ -34,7 +40,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDate>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -44,92 +50,58 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The customer's code and name, drawn at the right end of the toolbar strip.
-class CustomerStrip : public QWidget
+// The customer's code and name at the right end of the toolbar strip: a label, so that
+// assistive technology reads it as text. Never narrower than its text.
+class CustomerStrip : public QLabel
 {
 public:
     static constexpr QColor Colour{32, 128, 208};
     static constexpr int RightMargin = 5;
 
     explicit CustomerStrip(QWidget *parent)
-        : QWidget(parent)
+        : QLabel(parent)
     {
         setObjectName(u"customerStrip"_s);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setMinimumWidth(10);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setContentsMargins(0, 0, RightMargin, 0);
+        setTextFormat(Qt::PlainText);
+        QFont bold = font();
+        bold.setPointSize(18);
+        bold.setBold(true);
+        setFont(bold);
+        // the toolbar's style sheet would override a palette
+        setStyleSheet(u"color: rgb(%1, %2, %3);"_s.arg(Colour.red()).arg(Colour.green()).arg(Colour.blue()));
+        setAccessibleDescription(u"거래처"_s);
+        setCustomer(m_text);
     }
 
-    void setText(const QString &text)
+    // "adscode(customerName)"; "()" (no customer) is not drawn.
+    void setCustomer(const QString &text)
     {
         m_text = text;
-        update();
+        setText(text == u"()" ? QString() : text);
+        setAccessibleName(text == u"()" ? u"거래처 없음"_s : text);
     }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_text == u"()")
-            return;
-        QPainter p(this);
-        QFont font = p.font();
-        font.setPointSize(18);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Colour);
-        p.drawText(rect().adjusted(0, 0, -RightMargin, 0), Qt::AlignRight | Qt::AlignVCenter, m_text);
-    }
+    QString customer() const { return m_text; }
 
 private:
     QString m_text = u"()"_s;
 };
-
-struct ViewEntry
-{
-    const char16_t *key;
-    const char16_t *caption;
-    int icon;
-    bool child;
-};
-
-// The views LoadForm_Select opens: caption, icon and whether they live inside the main window.
-// The two payment dialogs carry their own caption and icon.
-constexpr ViewEntry kViews[] = {
-    {u"frmAcceptNew_new", u"주문접수", ViewIcons::Order, true},
-    {u"frmStatusView", u"주문진행상태", ViewIcons::Status, true},
-    {u"frmTransactionView", u"거래내역 조회", ViewIcons::Transactions, true},
-    {u"frmPointView", u"포인트거래내역 조회", ViewIcons::Points, true},
-    {u"frmDown", u"다운로드", ViewIcons::Download, true},
-    {u"frmDownFile", u"포맷 다운로드", ViewIcons::Download, true},
-    {u"frmRptDayList0", u"날짜별집계(명세서)", ViewIcons::Reports, false},
-    {u"frmRptDayList1", u"규격별집계(업체합계)", ViewIcons::Reports, false},
-    {u"frmCompany", u"업체정보", ViewIcons::Company, false},
-    {u"frmUserPayment", u"사용자결제", ViewIcons::Payment, false},
-    {u"frmUserPrePayment", u"포인트충전", ViewIcons::Payment, false},
-    {u"frmWebNotice", u"공지사항", ViewIcons::Notice, false},
-    {u"frmPasswdChange", u"비밀번호 변경", ViewIcons::Password, false},
-    {u"frmConfig", u"환경설정", ViewIcons::Settings, false},
-};
-
-const ViewEntry *findView(const QString &key)
-{
-    for (const ViewEntry &entry : kViews)
-        if (key == QStringView(entry.key))
-            return &entry;
-    return nullptr;
-}
 
 QString s(const char16_t *text)
 {
@@ -158,10 +130,8 @@ MainWindow::~MainWindow()
 
 bool MainWindow::load()
 {
-    if (m_commandLine.isEmpty()) {
-        m_context.prompter.information(QString(), s(Startup::StandaloneMessage));
+    if (!ShellRules::mayStart(m_commandLine, m_context.prompter))
         return false;
-    }
     restoreSize();
 
     if (m_popupBrowsers.isEmpty())
@@ -191,6 +161,8 @@ bool MainWindow::load()
         notice.exec();
     }
     showCustomer();
+    showPaymentEntries();
+    settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     m_context.settings.computeTempFolder();
     LoadForm_Select(u"frmAcceptNew_new"_s);
     showPopupNotices();
@@ -219,16 +191,17 @@ void MainWindow::updateCaption()
 
 QString MainWindow::customerLabelText() const
 {
-    return m_customerStrip ? static_cast<CustomerStrip *>(m_customerStrip)->text() : u"()"_s;
+    return m_customerStrip ? static_cast<CustomerStrip *>(m_customerStrip)->customer() : u"()"_s;
 }
 
 // The customer label and the status bar's customer panels.
 void MainWindow::showCustomer()
 {
     const QString customer = m_context.user.adscode + u'(' + m_context.user.customerName + u')';
-    static_cast<CustomerStrip *>(m_customerStrip)->setText(customer);
+    static_cast<CustomerStrip *>(m_customerStrip)->setCustomer(customer);
     m_panels[2]->setText(customer);
     m_panels[3]->setText(u"user"_s);
+    keepToolBarWhole();
 }
 
 // ---- menus, toolbar, status bar ------------------------------------------------------------
@@ -236,10 +209,12 @@ void MainWindow::showCustomer()
 void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
+    // entries run on the next turn of the event loop, so that the menu (and whoever chose the
+    // entry, a screen reader too) gets its answer before a modal dialog takes over
     const auto add = [this](QMenu *menu, const QString &text, auto slot, const QKeySequence &shortcut = {}) {
         QAction *action = menu->addAction(text);
         action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, slot, Qt::QueuedConnection);
         return action;
     };
     const auto view = [this](const char16_t *key) { return [this, key] { LoadForm_Select(s(key)); }; };
@@ -248,7 +223,7 @@ void MainWindow::buildMenus()
     file->setObjectName(u"fileMenu"_s);
     add(file, u"로그아웃[&O]  "_s, &MainWindow::logout, QKeySequence(Qt::CTRL | Qt::Key_G));
     file->addSeparator();
-    add(file, u"종료[&X]"_s, &MainWindow::close, QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(file, u"종료[&X]"_s, [this] { close(); }, QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QMenu *order = bar->addMenu(u"주문접수[&A]"_s);
     order->setObjectName(u"orderMenu"_s);
@@ -272,10 +247,7 @@ void MainWindow::buildMenus()
 
     QMenu *payment = bar->addMenu(u"결제[&C]"_s);
     payment->setObjectName(u"paymentMenu"_s);
-    add(payment, u"결제계좌[&A]"_s, [this] {
-        BankAccountDialog dialog(m_context, this);
-        dialog.exec();
-    });
+    add(payment, u"결제계좌[&A]"_s, &MainWindow::showBankAccounts);
     payment->addSeparator();
     m_chargePointsAction = add(payment, u"포인트충전[&P]"_s, &MainWindow::chargePoints);
     m_chargePointsAction->setEnabled(false);
@@ -290,10 +262,7 @@ void MainWindow::buildMenus()
     other->addSeparator();
     add(other, u"비밀번호 변경[&P]"_s, view(u"frmPasswdChange"));
     other->addSeparator();
-    add(other, u"&About"_s, [this] {
-        AboutDialog dialog(this);
-        dialog.exec();
-    });
+    add(other, u"&About"_s, &MainWindow::showAbout);
 
     m_customerMenus = {order, ledger, reports, download};
     for (QMenu *menu : std::as_const(m_customerMenus))
@@ -327,7 +296,13 @@ void MainWindow::SetTBMenu()
         return b;
     };
     const auto viewButton = [&](const QString &caption, int image, const char16_t *key) {
-        connect(button(caption, image), &QToolButton::clicked, this, [this, key] { LoadForm_Select(s(key)); });
+        connect(button(caption, image), &QToolButton::clicked, this, [this, key] { LoadForm_Select(s(key)); },
+                Qt::QueuedConnection);
+    };
+    const auto entry = [this](QMenu *menu, const QString &text, auto slot) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, slot, Qt::QueuedConnection);
+        return action;
     };
     // a click on a drop-down's button does nothing; only its entries act
     const auto dropDown = [&](const QString &caption, int image) {
@@ -343,29 +318,26 @@ void MainWindow::SetTBMenu()
     viewButton(u"거래내역"_s, ViewIcons::Transactions, u"frmTransactionView");
     viewButton(u"포인트내역"_s, ViewIcons::Points, u"frmPointView");
     QMenu *reports = dropDown(u"출력"_s, ViewIcons::Reports);
-    connect(reports->addAction(u"날짜별집계(명세서)"_s), &QAction::triggered, this,
-            [this] { LoadForm_Select(u"frmRptDayList0"_s); });
-    connect(reports->addAction(u"규격별집계(업체합계)"_s), &QAction::triggered, this,
-            [this] { LoadForm_Select(u"frmRptDayList1"_s); });
+    entry(reports, u"날짜별집계(명세서)"_s, [this] { LoadForm_Select(u"frmRptDayList0"_s); });
+    entry(reports, u"규격별집계(업체합계)"_s, [this] { LoadForm_Select(u"frmRptDayList1"_s); });
     viewButton(u"다운로드"_s, ViewIcons::Download, u"frmDownFile");
     QMenu *payment = dropDown(u"결제"_s, ViewIcons::Payment);
-    connect(payment->addAction(u"결제계좌"_s), &QAction::triggered, this, [this] {
-        BankAccountDialog dialog(m_context, this);
-        dialog.exec();
-    });
-    QAction *charge = payment->addAction(u"포인트충전"_s);
-    charge->setEnabled(false);
-    connect(charge, &QAction::triggered, this, &MainWindow::chargePoints);
-    connect(payment->addAction(u"사용자결제"_s), &QAction::triggered, this,
-            [this] { LoadForm_Select(u"frmUserPayment"_s); });
+    entry(payment, u"결제계좌"_s, &MainWindow::showBankAccounts);
+    m_toolbarChargePoints = entry(payment, u"포인트충전"_s, &MainWindow::chargePoints);
+    m_toolbarChargePoints->setEnabled(false);
+    entry(payment, u"사용자결제"_s, [this] { LoadForm_Select(u"frmUserPayment"_s); });
     viewButton(u"공지사항"_s, ViewIcons::Notice, u"frmWebNotice");
     viewButton(u"업체정보"_s, ViewIcons::Company, u"frmCompany");
     viewButton(u"비밀번호"_s, ViewIcons::Password, u"frmPasswdChange");
     m_toolBar->addSeparator();
-    connect(button(u"종료"_s, ViewIcons::Exit), &QToolButton::clicked, this, &MainWindow::closeActiveChild);
+    connect(button(u"종료"_s, ViewIcons::Exit), &QToolButton::clicked, this, &MainWindow::closeActiveChild,
+            Qt::QueuedConnection);
 
     m_customerStrip = new CustomerStrip(m_toolBar);
     m_toolBar->addWidget(m_customerStrip);
+    // the button that shows the buttons a narrow window has no room for
+    if (auto *more = m_toolBar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s))
+        more->setAccessibleName(u"도구 더 보기"_s);
 }
 
 void MainWindow::buildStatusBar()
@@ -391,10 +363,17 @@ void MainWindow::buildStatusBar()
     clock->start(1000);
 }
 
+void MainWindow::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    updateClock();
+}
+
 void MainWindow::updateClock()
 {
-    const QString date = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
-    const QString time = QLocale(QLocale::Korean, QLocale::SouthKorea).toString(QTime::currentTime(), QLocale::ShortFormat);
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    const QString date = now.date().toString(u"yyyy-MM-dd"_s);
+    const QString time = QLocale(QLocale::Korean, QLocale::SouthKorea).toString(now.time(), QLocale::ShortFormat);
     if (m_panels[6]->text() != date)
         m_panels[6]->setText(date);
     if (m_panels[7]->text() != time)
@@ -459,19 +438,63 @@ void MainWindow::storeSize()
                                 MainWindowSize::pixelsToTwips(pixels.height(), logicalDpiY())));
 }
 
+// The toolbar's buttons and the customer label fit the window, so the label is never cut and no
+// button is folded away: the window is at least as wide as the toolbar wants, within the screen.
+void MainWindow::keepToolBarWhole()
+{
+    if (!m_toolBar)
+        return;
+    int wanted = m_toolBar->sizeHint().width() + (width() - m_toolBar->width());
+    if (QScreen *s = screen())
+        wanted = std::min(wanted, s->availableGeometry().width() - (frameGeometry().width() - width()));
+    setMinimumWidth(std::max(wanted, MainWindowSize::twipsToPixels(MainWindowSize::MinimumWidth, logicalDpiX())));
+}
+
+// The order entry view shows whole, without scroll bars: the window grows to what the view's
+// content needs, within the screen's working area, and stays on the screen.
+void MainWindow::fitOrderEntry()
+{
+    if (!m_orderEntry || !m_orderEntry->widget() || isMaximized() || isFullScreen())
+        return;
+    QWidget *view = m_orderEntry->widget();
+    auto *scroll = view->findChild<QScrollArea *>(u"orderEntryScroll"_s);
+    if (!scroll || !scroll->widget())
+        return;
+    // the view's layouts take in what it has just shown (its product tabs) before they are measured
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize needed = scroll->widget()->minimumSizeHint();
+    const QSize missing = (needed - scroll->viewport()->size()).expandedTo(QSize(0, 0));
+    if (missing.width() == 0 && missing.height() == 0)
+        return;
+    QSize target = size() + missing;
+    QScreen *s = screen();
+    if (!s) {
+        resize(target);
+        return;
+    }
+    const QRect area = s->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    target = target.boundedTo(area.size() - frame);
+    resize(target);
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
+    move(placed.topLeft());
+}
+
 // ---- views -------------------------------------------------------------------------------------
 
 void MainWindow::LoadForm_Select(const QString &key)
 {
-    const ViewEntry *entry = findView(key);
-    if (!entry)
+    const std::optional<ViewTable::Opening> opening = ViewTable::open(key, [this] {
+        return orderGuard(m_context.db, m_context.user, m_context.prompter);
+    });
+    if (!opening)
         return;
-    if (key == u"frmAcceptNew_new" && !orderGuard(m_context.db, m_context.user, m_context.prompter))
-        return;
-    if (entry->child)
-        openChildWindow(key, s(entry->caption), entry->icon);
+    if (opening->view.kind == ViewTable::Kind::Child)
+        openChildWindow(opening->view);
     else
-        runModalView(key);
+        runModalView(*opening);
 }
 
 QMdiSubWindow *MainWindow::findChildWindow(const QString &name) const
@@ -483,47 +506,58 @@ QMdiSubWindow *MainWindow::findChildWindow(const QString &name) const
     return nullptr;
 }
 
-void MainWindow::openChildWindow(const QString &key, const QString &caption, int icon)
+void MainWindow::openChildWindow(const ViewTable::Entry &entry)
 {
-    if (QMdiSubWindow *open = findChildWindow(key)) {
+    if (QMdiSubWindow *open = findChildWindow(entry.key)) {
         m_mdi->setActiveSubWindow(open);
         open->showMaximized();
         open->raise();
         open->widget()->setFocus();
         return;
     }
-    QWidget *view = createChildView(key, caption, icon);
-    ViewProperties::set(view, key, icon, caption);
+    QWidget *view = createChildView(entry);
+    ViewProperties::set(view, entry.key, entry.icon, entry.caption);
     ViewProperties::apply(view);
     QMdiSubWindow *window = m_mdi->addSubWindow(view);
-    window->setObjectName(key);
+    window->setObjectName(entry.key);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(caption);
-    window->setWindowIcon(ViewIcons::icon(icon));
-    if (key == u"frmAcceptNew_new")
+    window->setWindowTitle(entry.caption);
+    window->setWindowIcon(ViewIcons::icon(entry.icon));
+    if (auto *order = qobject_cast<OrderEntryView *>(view)) {
         m_orderEntry = window;
+        // the view grows once its product tabs are known and laid out
+        connect(order, &OrderEntryView::opened, this, [this] { fitOrderEntry(); }, Qt::QueuedConnection);
+    }
     window->showMaximized();
     m_mdi->setActiveSubWindow(window);
     view->setFocus();
+    if (window == m_orderEntry)
+        fitOrderEntry();
 }
 
 // The child views; those the program does not have yet stand in with their caption and icon.
-QWidget *MainWindow::createChildView(const QString &key, const QString &caption, int icon)
+QWidget *MainWindow::createChildView(const ViewTable::Entry &entry)
 {
-    if (key == u"frmAcceptNew_new")
+    if (entry.key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
-    if (key == u"frmTransactionView")
+    if (entry.key == u"frmStatusView") {
+        auto *status = new StatusView(m_context);
+        status->setWorksheetHandler([this](const StatusView::WorksheetRequest &request) {
+            printWorksheets(request);
+        });
+        return status;
+    }
+    if (entry.key == u"frmTransactionView")
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
-    if (key == u"frmPointView")
+    if (entry.key == u"frmPointView")
         return new PointLedgerView(m_context.db, m_context.user, m_context.prompter);
-    return new PlaceholderView(caption, ViewIcons::icon(icon));
+    return new PlaceholderView(entry.caption, ViewIcons::icon(entry.icon));
 }
 
-void MainWindow::runModalView(const QString &key)
+void MainWindow::runModalView(const ViewTable::Opening &opening)
 {
-    const ViewEntry *entry = findView(key);
+    const QString &key = opening.view.key;
     std::unique_ptr<QDialog> dialog;
-    QString name = key;
     if (key == u"frmCompany")
         dialog = std::make_unique<CompanyInfoDialog>(m_context, this);
     else if (key == u"frmWebNotice")
@@ -532,16 +566,18 @@ void MainWindow::runModalView(const QString &key)
         dialog = std::make_unique<PasswordChangeDialog>(m_context, this);
     else if (key == u"frmConfig")
         dialog = std::make_unique<SettingsDialog>(m_context, this);
+    else if (key == u"frmUserPayment")
+        dialog = std::make_unique<UserPaymentDialog>(m_context, this);
+    else if (key == u"frmUserPrePayment")
+        dialog = std::make_unique<PointChargeDialog>(m_context, this);
     else if (key.startsWith(u"frmRptDayList"))
         dialog = std::make_unique<RptDayListDialog>(m_context.db, m_context.user, m_context.prompter, this);
     else
-        dialog = std::make_unique<PlaceholderDialog>(s(entry->caption), ViewIcons::icon(entry->icon), this);
+        dialog = std::make_unique<PlaceholderDialog>(opening.view.caption, ViewIcons::icon(opening.view.icon), this);
 
-    if (key.startsWith(u"frmRptDayList")) {
-        name = u"frmRptDayList"_s;
-        dialog->setProperty("RptType", key.right(1).toInt());
-    }
-    ViewProperties::set(dialog.get(), name, entry->icon, s(entry->caption));
+    if (opening.rptType)
+        dialog->setProperty("RptType", *opening.rptType);
+    ViewProperties::set(dialog.get(), opening.meName, opening.view.icon, opening.view.caption);
     ViewProperties::apply(dialog.get());
     centreWindow(dialog.get(), 1, this);
     dialog->exec();
@@ -565,12 +601,31 @@ void MainWindow::openReportPreview(RptDayListDialog::Preview preview, const QIco
     m_mdi->setActiveSubWindow(window);
 }
 
+// The point charge is offered to the customers who use points.
+void MainWindow::showPaymentEntries()
+{
+    const bool points = m_context.user.UsedPoint != 0;
+    m_chargePointsAction->setEnabled(points);
+    if (m_toolbarChargePoints)
+        m_toolbarChargePoints->setEnabled(points);
+}
+
+void MainWindow::showBankAccounts()
+{
+    BankAccountDialog dialog(m_context, this);
+    dialog.exec();
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
 void MainWindow::chargePoints()
 {
-    if (m_context.user.UsedPoint != 0)
-        LoadForm_Select(u"frmUserPrePayment"_s);
-    else
-        m_context.prompter.information(QString(), u"이 기능은 사용하실 수 없습니다."_s);
+    if (const std::optional<QString> key = ViewTable::chargePoints(m_context.user, m_context.prompter))
+        LoadForm_Select(*key);
 }
 
 void MainWindow::closeActiveChild()
@@ -602,6 +657,25 @@ bool MainWindow::PrintarWorksheetA4(qint64 AUID, const QString &curFolder)
     return printer.printSheet(AUID, curFolder);
 }
 
+void MainWindow::printWorksheets(const StatusView::WorksheetRequest &request)
+{
+    const QList<qint64> selected(request.selected.cbegin(), request.selected.cend());
+    const std::optional<qint64> lastClicked =
+        request.lastClicked > 0 ? std::optional<qint64>(request.lastClicked) : std::nullopt;
+    WorkOrderSheet::CommandHooks hooks;
+    hooks.isCancelled = [this](qint64 auid) { return WorkOrderSheet::isCancelled(m_context.db, auid); };
+    hooks.fetchThumbnails = [fetch = request.thumbnailFolder](qint64 auid) {
+        return fetch ? fetch(qint32(auid)) : QString();
+    };
+    try {
+        const QList<WorkOrderSheet::Job> jobs = WorkOrderSheet::planCommand(selected, lastClicked, hooks);
+        WorkOrderSheet::Printer printer(m_context.db, m_context.user, m_context.prompter);
+        printer.print(jobs);
+    } catch (const DbError &error) {
+        m_context.db.reportError(error);
+    }
+}
+
 // ---- pop-up notices ----------------------------------------------------------------------------
 
 void MainWindow::showPopupNotices()
@@ -627,13 +701,15 @@ void MainWindow::showPopupNotices()
 
 void MainWindow::logout()
 {
-    if (!m_context.prompter.yesNo(QString(), u"로그아웃 하시겠습니까?"_s))
+    if (!ShellRules::mayLogOut(m_context.prompter))
         return;
     UnloadChilds();
     if (!logIn())
         return;
     updateCaption();
     showCustomer();
+    showPaymentEntries();
+    settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     for (QMenu *menu : std::as_const(m_customerMenus))
         menu->menuAction()->setVisible(true);
     showPopupNotices();
@@ -641,7 +717,7 @@ void MainWindow::logout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closeMe && !m_context.prompter.yesNo(QString(), u"프로그램을 종료 하시겠습니까?"_s)) {
+    if (!ShellRules::mayClose(m_closeMe, m_context.prompter)) {
         event->ignore();
         return;
     }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "app/ViewTable.h"
 #include "ledger/RptDayListDialog.h"
 
 #include <QList>
+#include "tracking/StatusView.h"
+
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
+
+class QDateTime;
 
 class QAction;
 class QLabel;
@@ -31,17 +38,22 @@ public:
     bool closeMe() const { return m_closeMe; }
 
     // Opens the view of `key`: a child window (one per key, brought forward when open) or a
-    // modal dialog that has closed when the call returns. Unknown keys do nothing.
+    // modal dialog that has closed when the call returns. Unknown keys do nothing. The menus and
+    // the toolbar call it on the next turn of the event loop, so that they return at once.
     void LoadForm_Select(const QString &key);
     // Closes every open window except the main window.
     void UnloadChilds();
     // Prints the work order sheet of one order without a preview. False when nothing was printed.
     bool PrintarWorksheetA4(qint64 AUID, const QString &curFolder);
+    // The "작업지시서" command of the status view: plans the sheets and prints them.
+    void printWorksheets(const StatusView::WorksheetRequest &request);
 
     // "로그아웃": after a confirmation the child windows close and the login runs again.
     void logout();
 
     QMdiArea *mdiArea() const { return m_mdi; }
+    // The clock of the status bar's date and time panels; the system's by default.
+    void setClock(std::function<QDateTime()> now);
     // "adscode(customerName)"; "()" before the first login.
     QString customerLabelText() const;
     const QList<PopupNoticesWidget *> &popupBrowsers() const { return m_popupBrowsers; }
@@ -63,12 +75,17 @@ private:
     void updateLockPanels();
     void showPopupNotices();
     void chargePoints();
+    void showPaymentEntries();
+    void showBankAccounts();
+    void showAbout();
     void closeActiveChild();
+    void keepToolBarWhole();
+    void fitOrderEntry();
 
     QMdiSubWindow *findChildWindow(const QString &name) const;
-    void openChildWindow(const QString &key, const QString &caption, int icon);
-    QWidget *createChildView(const QString &key, const QString &caption, int icon);
-    void runModalView(const QString &key);
+    void openChildWindow(const ViewTable::Entry &entry);
+    QWidget *createChildView(const ViewTable::Entry &entry);
+    void runModalView(const ViewTable::Opening &opening);
     // A report handed over by the report dialog, in a maximized child window of its own.
     void openReportPreview(RptDayListDialog::Preview preview, const QIcon &icon);
 
@@ -81,11 +98,13 @@ private:
     QWidget *m_customerStrip = nullptr;
     QList<QMenu *> m_customerMenus;  // shown once a customer has logged in
     QAction *m_chargePointsAction = nullptr;
+    QAction *m_toolbarChargePoints = nullptr;
     QList<QLabel *> m_panels;        // the status bar's twelve panels, left to right
     bool m_insertMode = true;
     bool m_numLock = true;
     bool m_capsLock = false;
     bool m_scrollLock = false;
+    std::function<QDateTime()> m_now;
     QList<PopupNoticesWidget *> m_popupBrowsers;
     QPointer<QMdiSubWindow> m_orderEntry;
 };

@@ -56,6 +56,7 @@ PopupNoticesWidget::PopupNoticesWidget(QWidget *owner)
     : QWebEngineView(owner)
 {
     setObjectName(u"popupBrowser"_s);
+    setAccessibleName(u"팝업 공지"_s);
     setPage(new PopupPage(owner, this));
     setGeometry(QRect(OffScreen, QSize(40, 40)));
 }

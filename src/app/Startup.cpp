@@ -9,11 +9,34 @@ using namespace Qt::StringLiterals;
 
 namespace Startup {
 
-bool openConfiguredDatabase(const AppSettings &settings, DbGateway &db)
+namespace {
+
+QString typedServer(const UserSettings &userSettings)
 {
+    return userSettings.value(QString::fromUtf16(UserSettingKey::Server), QString::fromUtf16(UserSettingKey::Ip))
+        .trimmed();
+}
+
+} // namespace
+
+bool useRememberedServer(AppSettings &settings, const UserSettings &userSettings)
+{
+    const QString typed = typedServer(userSettings);
+    return !typed.isEmpty() && settings.useDatabaseServer(typed);
+}
+
+bool openConfiguredDatabase(AppSettings &settings, const UserSettings &userSettings, DbGateway &db)
+{
+    useRememberedServer(settings, userSettings);
     if (settings.SMSIP.isEmpty())
         return false;
     return db.openMainConnection();
+}
+
+QString serverFieldText(const AppSettings &settings, const UserSettings &userSettings)
+{
+    const QString typed = typedServer(userSettings);
+    return typed.isEmpty() ? settings.readIniValue(u"SERVER"_s, u"IP"_s) : typed;
 }
 
 bool useTypedDatabaseServer(const QString &typed, AppSettings &settings, UserSettings &userSettings, DbGateway &db,

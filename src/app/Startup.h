@@ -8,15 +8,23 @@ class Prompter;
 class UserSettings;
 
 // The program's start: the database connection from the configuration, and the database
-// server typed in the database-connection dialog.
+// server typed in the database-connection dialog, which is remembered for the next start.
 namespace Startup {
 
-inline constexpr auto StandaloneMessage = u"이 프로그램은 단독으로 실행할 수 없습니다. 관리자에게 문의하세요.";
 inline constexpr auto ServerPrompt = u"데이터베이스 서버이름이나 IP를 입력 하세요.";
 
-// Opens the main connection when a database server is configured; false when there is none or
-// the connection failed (the gateway has shown why). The connection stays open on success.
-bool openConfiguredDatabase(const AppSettings &settings, DbGateway &db);
+// The server the user typed in the database-connection dialog at an earlier start replaces the
+// configuration file's; text that is no server name is ignored. True when one was applied.
+bool useRememberedServer(AppSettings &settings, const UserSettings &userSettings);
+
+// Opens the main connection when a database server is configured or remembered; false when there
+// is none or the connection failed (the gateway has shown why). The connection stays open on
+// success.
+bool openConfiguredDatabase(AppSettings &settings, const UserSettings &userSettings, DbGateway &db);
+
+// The database-connection dialog's first text: the server typed there before, else the
+// configuration file's [SERVER] IP.
+QString serverFieldText(const AppSettings &settings, const UserSettings &userSettings);
 
 // "확인" of the database-connection dialog: remembers the text under SERVER/IP, makes the typed
 // server ("host" or "host,port") the database server of this run and tries it on the secondary

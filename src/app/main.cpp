@@ -1,14 +1,15 @@
 // quillaro-client: the lab's ordering program.
-#include "core/AppContext.h"
-#include "core/AppSettings.h"
-#include "core/AppVersion.h"
-#include "core/CommandLine.h"
 #include "app/DatabaseConnectionDialog.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "account/LoginService.h"
+#include "core/AppContext.h"
+#include "core/AppSettings.h"
+#include "core/CommandLine.h"
 #include "core/UserContext.h"
 #include "core/UserSettings.h"
 #include "db/DbGateway.h"
+#include "ui/ApplicationSetup.h"
 #include "ui/KeychainSecretStore.h"
 #include "ui/LabWaitCursor.h"
 #include "ui/WidgetPrompter.h"
@@ -34,8 +35,7 @@ int main(int argc, char **argv)
     // the embedded browsers share their GL contexts with the application's
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf16(UserSettings::ApplicationName));
-    QCoreApplication::setApplicationVersion(QString::fromUtf16(AppVersion::Text));
+    ApplicationSetup::apply(app);
 
     const QString commandLine = CommandLineCredentials::join(QCoreApplication::arguments().mid(1));
     AppSettings settings = AppSettings::load(QCoreApplication::applicationDirPath());
@@ -47,6 +47,8 @@ int main(int argc, char **argv)
     LabWaitCursor waitCursor;
     db.setWaitObserver([&waitCursor] { waitCursor.noteExchange(); });
     KeychainSecretStore secrets(QString::fromUtf16(UserSettings::ApplicationName));
+    // the secret store answers while the database connects, so that the login does not wait on it
+    secrets.prefetch(QString::fromUtf16(LoginService::PasswordSecretKey));
     AppContext context{settings, userSettings, user, db, prompter, &secrets};
 
     std::unique_ptr<MainWindow> mainWindow;
@@ -59,7 +61,7 @@ int main(int argc, char **argv)
         return true;
     };
 
-    if (Startup::openConfiguredDatabase(settings, db)) {
+    if (Startup::openConfiguredDatabase(settings, userSettings, db)) {
         if (!startMainWindow())
             return 0;
         return app.exec();

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +114,12 @@ QWidget *OptionValueDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     auto *combo = new QComboBox(parent);
     combo->setEditable(false);
     combo->addItems(index.data(OptionGridModel::ValuesRole).toStringList());
+    combo->setAccessibleName(index.siblingAtColumn(OptionGridModel::Label).data().toString());
+    // the choices show at once, for the mouse and the keyboard alike
+    QTimer::singleShot(0, combo, [combo] {
+        if (combo->isVisible())
+            combo->showPopup();
+    });
     connect(combo, &QComboBox::activated, this, [this, combo] {
         auto *self = const_cast<OptionValueDelegate *>(this);
         emit self->commitData(combo);

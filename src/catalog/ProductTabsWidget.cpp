@@ -12,6 +12,11 @@ ProductTabsWidget::ProductTabsWidget(QWidget *parent)
     m_layout->setSpacing(1);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { setCurrentIndex(id); });
+    // assistive technology toggles a tab without clicking it
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            setCurrentIndex(id);
+    });
 }
 
 void ProductTabsWidget::setTabs(const QStringList &captions)
@@ -27,10 +32,13 @@ void ProductTabsWidget::setTabs(const QStringList &captions)
         button->setCheckable(true);
         button->setAutoRaise(false);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // reachable with Tab; Space chooses, the arrow keys move between the tabs
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setObjectName(QStringLiteral("productTab%1").arg(i));
         m_group->addButton(button, i);
         m_layout->addWidget(button, i / TabsPerRow, i % TabsPerRow);
+        button->show();  // at once, not on a later turn: it can take the focus right away
     }
 }
 

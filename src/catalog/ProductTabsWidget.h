@@ -5,7 +5,9 @@
 class QButtonGroup;
 class QGridLayout;
 
-// The product group tabs, five to a row.
+// The product group tabs, five to a row: checkable buttons of one exclusive group, chosen with
+// the mouse, the keyboard (Tab to reach, Space to choose, arrow keys to move) or assistive
+// technology (its press or toggle action).
 class ProductTabsWidget : public QWidget
 {
     Q_OBJECT

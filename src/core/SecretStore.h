@@ -4,6 +4,8 @@
 #include <optional>
 
 // The system's secret store, for the remembered login password (never kept in clear text).
+// A store answers at once or within a moment; one that fails or does not answer counts as
+// absent for the rest of the run, so the user is told about it once.
 class SecretStore
 {
 public:

@@ -1,6 +1,9 @@
 #include "core/SpreadsheetExport.h"
 
+#include "core/Prompter.h"
+
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -156,6 +159,29 @@ bool writeWorkbook(const QString &path, const Table &table, const QString &sheet
 }
 
 } // namespace
+
+bool hasRowsToExport(int rowCount, Prompter &prompter)
+{
+    if (rowCount > 0)
+        return true;
+    prompter.information(QString(), QString::fromUtf16(NoRowsMessage));
+    return false;
+}
+
+QString proposedFileName(const QString &prefix, const QDateTime &now)
+{
+    return prefix + u'_' + now.toString(u"yyyyMMdd_HHmm"_s);
+}
+
+QString savePath(const QString &chosen)
+{
+    const QString path = chosen.trimmed();
+    if (path.isEmpty() || path.endsWith(u'/') || path.endsWith(u'\\'))
+        return {};
+    if (path.endsWith(u".xls"_s, Qt::CaseInsensitive))
+        return path + (path.back().isUpper() ? u'X' : u'x');
+    return path;
+}
 
 Format formatFor(const QString &path)
 {

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QAbstractItemModel;
+class QDateTime;
+class Prompter;
 
 // Writes a list as a spreadsheet file: a real .xlsx workbook, or tab-separated text for ".txt".
 namespace SpreadsheetExport {
@@ -20,6 +22,20 @@ struct Table {
 };
 
 enum class Format { Workbook, Text };
+
+inline constexpr auto NoRowsMessage = u"조회된 자료가 없습니다.";
+inline constexpr auto SavedMessage = u"저장되었습니다.";
+
+// A list without rows is not exported: the user is told so and false comes back.
+bool hasRowsToExport(int rowCount, Prompter &prompter);
+
+// The name the save dialog proposes: prefix + "_" + yyyyMMdd_HHmm of `now`.
+QString proposedFileName(const QString &prefix, const QDateTime &now);
+
+// The file to write for the name the user chose: empty (nothing to write) for an empty name or a
+// folder; a name ending in ".xls" (any case) ends in ".xlsx", because the content is a workbook
+// and spreadsheet programs refuse or warn about a workbook under the old name.
+QString savePath(const QString &chosen);
 
 // ".txt" (any case) gives text, every other name a workbook.
 Format formatFor(const QString &path);

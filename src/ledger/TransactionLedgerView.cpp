@@ -145,7 +145,7 @@ bool TransactionLedgerView::search()
 void TransactionLedgerView::exportGrid()
 {
     QString error;
-    if (exportGridToSpreadsheet(m_grid, u"거래내역"_s, u"거래내역"_s, &error) == GridExportOutcome::Failed)
+    if (exportGridToSpreadsheet(m_grid, u"거래내역"_s, u"거래내역"_s, m_prompter, &error) == GridExportOutcome::Failed)
         m_prompter.error(QString(), error);
 }
 

@@ -10,6 +10,7 @@
 #include "catalog/CatalogMath.h"
 #include "catalog/Favorites.h"
 #include "catalog/OptionGridModel.h"
+#include "catalog/OptionGridView.h"
 #include "catalog/OptionSelection.h"
 #include "catalog/PriceLookup.h"
 #include "catalog/PrintPanelRules.h"
@@ -73,10 +74,16 @@ const QString kNoQuantityMessage = u"전체 적용할 수량이 선택되지 않
 const QString kTooLongMessage = u"입력할수 있는 글자수(4000자)를 초과 하였습니다."_s;
 const QString kNameTemplate = u"{폴더명}"_s;
 
-QLabel *caption(const QString &text, QWidget *parent)
+// A caption linked to its field (or value label), so that assistive technology names the field by it.
+QLabel *caption(const QString &text, QWidget *parent, QWidget *buddy = nullptr)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(u"caption_"_s + text);
+    if (buddy) {
+        label->setBuddy(buddy);
+        if (qobject_cast<QLabel *>(buddy))
+            buddy->setAccessibleDescription(QString(text).remove(u':'));
+    }
     return label;
 }
 
@@ -169,9 +176,12 @@ void OrderEntryView::buildUi()
     scroll->setObjectName(u"orderEntryScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // not a stop of its own on the way through the fields
     root->addWidget(scroll);
     auto *content = new QWidget(scroll);
     auto *contentLayout = new QHBoxLayout(content);
+    // tight margins and minimums: the whole view fits a 1366 x 768 screen without scrolling
+    contentLayout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = new QSplitter(Qt::Horizontal, content);
     contentLayout->addWidget(splitter);
     scroll->setWidget(content);
@@ -180,8 +190,10 @@ void OrderEntryView::buildUi()
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 2);
+    leftLayout->setSpacing(3);
     m_tabs = new ProductTabsWidget(left);
     m_tabs->setObjectName(u"productTabs"_s);
+    m_tabs->setAccessibleName(u"상품"_s);
     leftLayout->addWidget(m_tabs);
     connect(m_tabs, &ProductTabsWidget::currentChanged, this, [this](int index) {
         if (!m_loading)
@@ -189,12 +201,14 @@ void OrderEntryView::buildUi()
     });
 
     m_optionStack = new QStackedWidget(left);
-    m_optionGrid = new QTableView(m_optionStack);
+    auto *optionGrid = new OptionGridView(m_optionStack);
+    optionGrid->setValueColumn(OptionGridModel::Value);
+    m_optionGrid = optionGrid;
     m_optionGrid->setObjectName(u"optionGrid"_s);
+    m_optionGrid->setAccessibleName(u"옵션 선택"_s);
     m_optionModel = new OptionGridModel(m_state, this);
     m_optionGrid->setModel(m_optionModel);
     m_optionGrid->setItemDelegateForColumn(OptionGridModel::Value, new OptionValueDelegate(m_optionGrid));
-    m_optionGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_optionGrid->verticalHeader()->hide();
     m_optionGrid->horizontalHeader()->setStretchLastSection(false);
     m_optionGrid->horizontalHeader()->setSectionResizeMode(OptionGridModel::Value, QHeaderView::Stretch);
@@ -219,10 +233,12 @@ void OrderEntryView::buildUi()
     m_summary = new QLineEdit(left);
     m_summary->setObjectName(u"summaryBox"_s);
     m_summary->setReadOnly(true);
+    m_summary->setAccessibleName(u"선택 내역"_s);
     m_favoriteButton = new QToolButton(left);
     m_favoriteButton->setObjectName(u"favoriteButton"_s);
     m_favoriteButton->setText(u"★"_s);
     m_favoriteButton->setToolTip(u"즐겨찾기 관리"_s);
+    m_favoriteButton->setAccessibleName(u"즐겨찾기 관리"_s);
     connect(m_favoriteButton, &QToolButton::clicked, this, [this] { toggleFavoritesPanel(); });
     summaryRow->addWidget(m_summary);
     summaryRow->addWidget(m_favoriteButton);
@@ -237,6 +253,7 @@ void OrderEntryView::buildUi()
     m_requirements->setAccessibleName(u"주문요구사항"_s);
     m_requirements->setTabChangesFocus(true);
     m_requirements->setMaximumHeight(70);
+    m_requirements->setMinimumHeight(44);
     memoCaption->setBuddy(m_requirements);
     connect(m_requirements, &QPlainTextEdit::textChanged, this, [this] { limitRequirements(); });
     leftLayout->addWidget(m_requirements);
@@ -280,7 +297,8 @@ void OrderEntryView::buildUi()
 
     // the preview pane: the lab's picture page, or a photo drawn from the disk
     m_previewStack = new QStackedWidget(left);
-    m_previewStack->setMinimumSize(250, 160);
+    // tight minimums: the whole view fits a 1366 x 768 screen without scrolling
+    m_previewStack->setMinimumSize(250, 80);
     m_preview = new QWebEngineView(m_previewStack);
     m_preview->setObjectName(u"previewPane"_s);
     m_preview->setAccessibleName(u"미리보기"_s);
@@ -318,12 +336,13 @@ void OrderEntryView::buildUi()
                                                    {u"현미수금:"_s, m_unpaid},   {u"적립금잔액:"_s, m_points},
                                                    {u"주문합계:"_s, m_orderTotal}};
     for (int i = 0; i < cells.size(); ++i) {
-        amounts->addWidget(caption(cells[i].first, right), i / 3, (i % 3) * 2);
+        amounts->addWidget(caption(cells[i].first, right, cells[i].second), i / 3, (i % 3) * 2);
         amounts->addWidget(cells[i].second, i / 3, (i % 3) * 2 + 1);
     }
     // the queued due date follows the computed one: the date field and "고정" stay hidden
     m_dueDateField = new QLineEdit(right);
     m_dueDateField->setObjectName(u"dueDateField"_s);
+    m_dueDateField->setAccessibleName(u"출고예정일"_s);
     m_dueDateField->hide();
     m_dueDateFixed = new QCheckBox(u"고정"_s, right);
     m_dueDateFixed->setObjectName(u"dueDateFixedCheck"_s);
@@ -346,6 +365,7 @@ QWidget *OrderEntryView::buildPrintPanel()
     auto *panel = new QGroupBox(u"출력"_s, this);
     panel->setObjectName(u"printPanel"_s);
     auto *form = new QFormLayout(panel);
+    form->setVerticalSpacing(3);
     const auto combo = [panel](const QString &name) {
         auto *c = new QComboBox(panel);
         c->setObjectName(name);
@@ -357,9 +377,12 @@ QWidget *OrderEntryView::buildPrintPanel()
     m_printSize->setEnabled(false);  // sizes are chosen per photo
     m_width = new QLineEdit(panel);
     m_width->setObjectName(u"widthBox"_s);
+    m_width->setAccessibleName(u"가로"_s);
     m_height = new QLineEdit(panel);
     m_height->setObjectName(u"heightBox"_s);
+    m_height->setAccessibleName(u"세로"_s);
     m_unit = combo(u"unitCombo"_s);
+    m_unit->setAccessibleName(u"단위"_s);
     m_unit->addItems({u"Inch"_s, u"Cm"_s});
     m_coating = combo(u"coatingCombo"_s);
     m_border = combo(u"borderCombo"_s);
@@ -370,6 +393,7 @@ QWidget *OrderEntryView::buildPrintPanel()
     m_applyAll = new QPushButton(u"전체적용"_s, panel);
     m_applyAll->setObjectName(u"applyAllButton"_s);
     m_optionCaption = new QLabel(u"출력옵션:"_s, panel);
+    m_optionCaption->setBuddy(m_printOption);
 
     auto *sizeRow = new QHBoxLayout;
     sizeRow->addWidget(m_width);
@@ -401,16 +425,20 @@ QWidget *OrderEntryView::buildFavoritesPanel()
     auto *layout = new QVBoxLayout(panel);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(u"즐겨찾기 관리"_s, panel));
+    panel->setAccessibleName(u"즐겨찾기 관리"_s);
     titleRow->addStretch();
     auto *close = new QToolButton(panel);
     close->setObjectName(u"favoritesCloseButton"_s);
     close->setText(u"✕"_s);
+    close->setAccessibleName(u"즐겨찾기 관리 닫기"_s);
+    close->setToolTip(u"닫기"_s);
     connect(close, &QToolButton::clicked, panel, &QWidget::hide);
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
     m_favoriteList = new QTableWidget(0, 5, panel);
     m_favoriteList->setObjectName(u"favoritesList"_s);
+    m_favoriteList->setAccessibleName(u"즐겨찾기 목록"_s);
     m_favoriteList->setHorizontalHeaderLabels({u"제목"_s, u"내용"_s, u"삭제"_s, u"UID"_s, u"AUID"_s});
     m_favoriteList->setColumnHidden(3, true);
     m_favoriteList->setColumnHidden(4, true);
@@ -423,9 +451,9 @@ QWidget *OrderEntryView::buildFavoritesPanel()
     layout->addWidget(m_favoriteList);
 
     auto *renameRow = new QHBoxLayout;
-    renameRow->addWidget(new QLabel(u"제목변경 :"_s, panel));
     m_favoriteTitle = new QLineEdit(panel);
     m_favoriteTitle->setObjectName(u"favoriteTitleBox"_s);
+    renameRow->addWidget(caption(u"제목변경 :"_s, panel, m_favoriteTitle));
     m_favoriteTitle->setMaxLength(100);  // the title column holds 100 characters
     renameRow->addWidget(m_favoriteTitle);
     auto *rename = new QPushButton(u"변경"_s, panel);

@@ -2,6 +2,8 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -18,19 +20,14 @@ void setBackground(QLineEdit *field, const QColor &colour)
 
 } // namespace
 
-FocusColours *FocusColours::install(QWidget *dialog)
+FocusColours *FocusColours::installForDialogs(QCoreApplication *app)
 {
-    if (!dialog)
+    if (!app)
         return nullptr;
-    auto *filter = new FocusColours(dialog);
-    const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
-    for (QLineEdit *field : fields) {
-        // the line edits inside spin boxes and combo boxes are not fields of their own
-        QWidget *owner = field->parentWidget();
-        if (qobject_cast<QAbstractSpinBox *>(owner) || qobject_cast<QComboBox *>(owner))
-            continue;
-        filter->watch(field);
-    }
+    if (auto *installed = app->findChild<FocusColours *>(QString(), Qt::FindDirectChildrenOnly))
+        return installed;
+    auto *filter = new FocusColours(app);
+    app->installEventFilter(filter);
     return filter;
 }
 
@@ -39,26 +36,30 @@ FocusColours::FocusColours(QObject *parent)
 {
 }
 
-void FocusColours::watch(QLineEdit *field)
+bool FocusColours::isDialogField(const QLineEdit *field)
 {
-    if (field)
-        field->installEventFilter(this);
+    const QWidget *owner = field->parentWidget();
+    if (qobject_cast<const QAbstractSpinBox *>(owner) || qobject_cast<const QComboBox *>(owner))
+        return false;
+    return qobject_cast<const QDialog *>(field->window()) != nullptr;
 }
 
 bool FocusColours::eventFilter(QObject *object, QEvent *event)
 {
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+        return false;
     auto *field = qobject_cast<QLineEdit *>(object);
-    if (!field)
+    if (!field || !isDialogField(field))
         return false;
     if (event->type() == QEvent::FocusIn) {
-        setBackground(field, QColor(210, 225, 242));
+        setBackground(field, FocusColour);
         field->selectAll();
         // a mouse click that gave the focus would place the cursor after this; select again
         QTimer::singleShot(0, field, [field] {
             if (field->hasFocus())
                 field->selectAll();
         });
-    } else if (event->type() == QEvent::FocusOut && field->isEnabled()) {
+    } else if (field->isEnabled()) {
         setBackground(field, Qt::white);
     }
     return false;

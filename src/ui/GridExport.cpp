@@ -1,12 +1,10 @@
 #include "ui/GridExport.h"
 
+#include "core/Prompter.h"
 #include "core/SpreadsheetExport.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QDateTime>
 #include <QFileDialog>
-#include <QMessageBox>
 
 using namespace Qt::StringLiterals;
 
@@ -29,30 +27,26 @@ QString chooseFile(QWidget *parent, const QString &proposedName)
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().value(0).trimmed();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
 
 GridExportOutcome exportGridToSpreadsheet(QAbstractItemView *grid, const QString &fileNamePrefix,
-                                          const QString &sheetName, QString *error)
+                                          const QString &sheetName, Prompter &prompter, QString *error,
+                                          const QDateTime &now)
 {
     const QAbstractItemModel *model = grid ? grid->model() : nullptr;
-    QWidget *parent = grid ? grid->window() : nullptr;
-    const QString title = QApplication::applicationDisplayName();
-    if (!model || model->rowCount() == 0) {
-        QMessageBox::information(parent, title, u"조회된 자료가 없습니다."_s);
+    if (!SpreadsheetExport::hasRowsToExport(model ? model->rowCount() : 0, prompter))
         return GridExportOutcome::NoRows;
-    }
 
-    const QString proposed =
-        fileNamePrefix + u'_' + QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmm"_s);
-    const QString path = chooseFile(parent, proposed);
-    if (path.isEmpty() || path.endsWith(u'/'))
+    const QString path = SpreadsheetExport::savePath(
+        chooseFile(grid->window(), SpreadsheetExport::proposedFileName(fileNamePrefix, now)));
+    if (path.isEmpty())
         return GridExportOutcome::Cancelled;
 
     if (!SpreadsheetExport::write(path, SpreadsheetExport::tableFromModel(*model), sheetName, error))
         return GridExportOutcome::Failed;
-    QMessageBox::information(parent, title, u"저장되었습니다."_s);
+    prompter.information(QString(), QString::fromUtf16(SpreadsheetExport::SavedMessage));
     return GridExportOutcome::Saved;
 }

@@ -7,46 +7,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <memory>
-
 KeychainSecretStore::KeychainSecretStore(const QString &service) : m_service(service) {}
+
+KeychainSecretStore::~KeychainSecretStore() = default;
 
 #ifdef QUILLARO_HAVE_KEYCHAIN
 namespace {
-
-// Runs a keychain job to its end. A store that does not answer within the limit counts as absent.
-constexpr int JobTimeLimitMs = 5000;
-
-// A job that has not finished in time is left to delete itself when it does.
-template <typename JobType>
-bool runJob(std::unique_ptr<JobType> &job)
-{
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(JobTimeLimitMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec();
-    if (!finished) {
-        job->setAutoDelete(true);
-        job.release();
-    }
-    return finished;
-}
-
-template <typename JobType>
-std::unique_ptr<JobType> newJob(const QString &service, const QString &key)
-{
-    auto job = std::make_unique<JobType>(service);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);  // never a clear-text copy
-    job->setKey(key);
-    return job;
-}
 
 bool storeMissing(QKeychain::Error error)
 {
@@ -54,22 +20,80 @@ bool storeMissing(QKeychain::Error error)
         || error == QKeychain::OtherError || error == QKeychain::AccessDeniedByUser || error == QKeychain::AccessDenied;
 }
 
+template <typename JobType>
+JobType *newJob(const QString &service, const QString &key)
+{
+    auto *job = new JobType(service);
+    job->setAutoDelete(true);  // also when nobody waits for it any more
+    job->setInsecureFallback(false);  // never a clear-text copy
+    job->setKey(key);
+    return job;
+}
+
+// Lets events run until `done` or the limit; true when done.
+bool waitBriefly(const std::function<bool()> &done, QKeychain::Job *job)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(KeychainSecretStore::AnswerLimitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
 } // namespace
 #endif
+
+void KeychainSecretStore::prefetch(const QString &key)
+{
+#ifdef QUILLARO_HAVE_KEYCHAIN
+    if (m_unavailable || m_reads.contains(key))
+        return;
+    auto answer = std::make_shared<Answer>();
+    m_reads.insert(key, answer);
+    auto *job = newJob<QKeychain::ReadPasswordJob>(m_service, key);
+    QObject::connect(job, &QKeychain::Job::finished, &m_context, [answer, job] {
+        answer->done = true;
+        if (storeMissing(job->error()))
+            answer->storeMissing = true;
+        else if (job->error() == QKeychain::EntryNotFound)
+            answer->value = QString();
+        else if (job->error() == QKeychain::NoError)
+            answer->value = job->textData();
+        else
+            answer->storeMissing = true;
+    });
+    job->start();
+#else
+    Q_UNUSED(key);
+#endif
+}
 
 std::optional<QString> KeychainSecretStore::read(const QString &key)
 {
 #ifdef QUILLARO_HAVE_KEYCHAIN
     if (m_unavailable)
         return std::nullopt;
-    auto job = newJob<QKeychain::ReadPasswordJob>(m_service, key);
-    if (!runJob(job) || storeMissing(job->error())) {
+    prefetch(key);
+    const std::shared_ptr<Answer> answer = m_reads.value(key);
+    if (!answer->done) {
+        QEventLoop loop;
+        QTimer::singleShot(AnswerLimitMs, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (answer->done)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+    }
+    if (!answer->done || answer->storeMissing) {
         m_unavailable = true;
+        m_reads.clear();
         return std::nullopt;
     }
-    if (job->error() == QKeychain::EntryNotFound)
-        return QString();
-    return job->textData();
+    return answer->value;
 #else
     Q_UNUSED(key);
     return std::nullopt;
@@ -81,19 +105,37 @@ bool KeychainSecretStore::write(const QString &key, const QString &value)
 #ifdef QUILLARO_HAVE_KEYCHAIN
     if (m_unavailable)
         return false;
+    QKeychain::Job *job = nullptr;
     if (value.isEmpty()) {
-        auto job = newJob<QKeychain::DeletePasswordJob>(m_service, key);
-        if (!runJob(job))
-            return false;
-        return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+        job = newJob<QKeychain::DeletePasswordJob>(m_service, key);
+    } else {
+        auto *writeJob = newJob<QKeychain::WritePasswordJob>(m_service, key);
+        writeJob->setTextData(value);
+        job = writeJob;
     }
-    auto job = newJob<QKeychain::WritePasswordJob>(m_service, key);
-    job->setTextData(value);
-    if (!runJob(job) || storeMissing(job->error())) {
+    bool done = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QObject::connect(job, &QKeychain::Job::finished, &m_context, [&done, &error, job] {
+        done = true;
+        error = job->error();
+    });
+    job->start();
+    if (!waitBriefly([&done] { return done; }, job)) {
+        // the job lives on and deletes itself; what it finds no longer matters here
+        QObject::disconnect(job, nullptr, &m_context, nullptr);
         m_unavailable = true;
         return false;
     }
-    return job->error() == QKeychain::NoError;
+    const bool ok = error == QKeychain::NoError || (value.isEmpty() && error == QKeychain::EntryNotFound);
+    if (!ok) {
+        m_unavailable = true;
+        return false;
+    }
+    auto answer = std::make_shared<Answer>();
+    answer->done = true;
+    answer->value = value;
+    m_reads.insert(key, answer);
+    return true;
 #else
     Q_UNUSED(key);
     Q_UNUSED(value);

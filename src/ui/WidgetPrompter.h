@@ -2,7 +2,8 @@
 
 #include "core/Prompter.h"
 
-// Prompter with message boxes over the active window.
+// Prompter with message boxes over the active window, titled with the program's name when the
+// caller gives no title.
 class WidgetPrompter : public Prompter
 {
 public:
@@ -10,7 +11,7 @@ public:
     void warning(const QString &title, const QString &text) override;
     void error(const QString &title, const QString &text) override;
     bool yesNo(const QString &title, const QString &text) override;
+    bool warningYesNo(const QString &title, const QString &text) override;
     bool okCancel(const QString &title, const QString &text) override;
     void message(const QString &title, const QString &text) override;
-    bool warningYesNo(const QString &title, const QString &text) override;
 };

@@ -1,4 +1,7 @@
 // Rules behind the main window and the account dialogs that need no database.
+#include "../support/RecordingPrompter.h"
+
+#include "account/BankAccounts.h"
 #include "core/AppSettings.h"
 #include "account/CompanyInfo.h"
 #include "core/LocalSettings.h"
@@ -8,6 +11,7 @@
 #include "app/PopupNotices.h"
 #include "core/UserContext.h"
 #include "core/UserSettings.h"
+#include "db/DbGateway.h"
 
 #include <QTemporaryDir>
 
@@ -127,4 +131,43 @@ TEST(PopupNoticeRules, PageAddressWithAndWithoutTheWebPort)
               u"&src=http://x/n.asp?a=1&b=2"_s);
     EXPECT_EQ(PopupNotices::currentNoticesSql(u"2018-09-03"_s),
               u"select * from popuptbl where expiredate>='2018-09-03' order by uid"_s);
+}
+
+TEST(AccountRules, BankAccountLinesWithAndWithoutTheLabsRow)
+{
+    BankAccounts accounts;
+    accounts.found = true;
+    accounts.first = {u"국민은행"_s, u"123401-04-567890"_s, u"(주)퀼라로"_s};
+    accounts.second = {u"신한은행"_s, u"110-234-567890"_s, u"(주)퀼라로 현상소"_s};
+    const BankAccounts::Lines both = BankAccounts::shownLines(accounts);
+    EXPECT_EQ(both[0][0], u"국민은행"_s);
+    EXPECT_EQ(both[0][2], u"(주)퀼라로"_s);
+    EXPECT_EQ(both[1][1], u"110-234-567890"_s);
+
+    // no company row: the first line says so, the rest stays empty
+    BankAccounts::Lines none;
+    none[0][0] = u"계좌 정보가 없습니다."_s;
+    EXPECT_TRUE(BankAccounts::shownLines(BankAccounts{}) == none);
+
+    // the query failed (its error box was shown): nothing
+    EXPECT_TRUE(BankAccounts::shownLines(std::nullopt) == BankAccounts::Lines{});
+}
+
+TEST(AccountRules, PasswordLongerThanTheLabsColumnIsRefusedBeforeTheDatabase)
+{
+    AppSettings settings;  // no server: a query would fail with the gateway's messages
+    RecordingPrompter prompter;
+    DbGateway db(settings, prompter);
+    PasswordChange change(db, prompter);
+    UserContext user;
+    user.UID = 7;
+    for (const QString &tooLong : {QString(51, u'a'), QString(26, u'가'), QString(24, u'가') + u"abc"_s}) {
+        prompter.clear();
+        const PasswordChange::Outcome outcome = change.change(user, u"studio1"_s, tooLong, tooLong);
+        EXPECT_FALSE(outcome.changed);
+        EXPECT_EQ(outcome.focus, PasswordChange::Field::New);
+        EXPECT_EQ(prompter.texts(),
+                  QStringList{u"새 비밀번호는 영문, 숫자 50자(한글 25자)까지 입력할 수 있습니다."_s})
+            << tooLong.toStdString();
+    }
 }

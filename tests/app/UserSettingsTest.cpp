@@ -147,6 +147,41 @@ TEST_F(LoginPreparation, WithoutSecretStoreOnlyTheIdIsRemembered)
     EXPECT_EQ(settings.value(u"PW"_s, u"PW"_s), u""_s);
 }
 
+TEST_F(LoginPreparation, APasswordTheStoreCouldNotKeepIsToldOnce)
+{
+    UserSettings settings(settingsPath());
+    FakeSecretStore failing(true);
+    failing.failWrites = true;
+    UserContext user;
+    {
+        LoginService service(m_db, m_prompter, settings, &failing);
+        LoginForm form = service.prepare(u"studio1"_s, u"studio1"_s, user);
+        ASSERT_TRUE(form.secretStoreAvailable);
+        ASSERT_TRUE(form.rememberPassword);
+        service.remember(form);
+    }
+    EXPECT_EQ(m_prompter.texts(), QStringList{QString::fromUtf16(LoginService::PasswordNotStoredMessage)});
+    EXPECT_EQ(settings.value(u"ID"_s, u"ID"_s), u"studio1"_s);
+    EXPECT_EQ(settings.value(u"PW"_s, u"PW"_s), u""_s);  // never a clear-text copy instead
+
+    // the next login of the run (after a logout) knows there is no store: no second message
+    m_prompter.clear();
+    LoginService again(m_db, m_prompter, settings, &failing);
+    LoginForm next = again.prepare(u"studio1"_s, u"studio1"_s, user);
+    EXPECT_FALSE(next.secretStoreAvailable);
+    EXPECT_FALSE(next.rememberPassword);
+    again.remember(next);
+    EXPECT_TRUE(m_prompter.messages.isEmpty());
+    EXPECT_EQ(failing.writes, 1);
+
+    // forgetting a password is not news
+    FakeSecretStore failingDelete(true);
+    failingDelete.failWrites = true;
+    LoginService forget(m_db, m_prompter, settings, &failingDelete);
+    forget.remember({u"studio1"_s, u"studio1"_s, true, false, true});
+    EXPECT_TRUE(m_prompter.messages.isEmpty());
+}
+
 TEST(MainCaption, CustomerLabAndVersion)
 {
     EXPECT_EQ(Startup::mainCaption(u"햇살사진관"_s, u"퀼라로 현상소"_s, u"1.1.70"_s),

@@ -3,7 +3,9 @@
 
 #include "catalog/PriceSource.h"
 
+#include <QDate>
 #include <QHash>
+#include <QPair>
 #include <QStringList>
 
 class FakePriceSource : public PriceSource
@@ -22,9 +24,11 @@ public:
     float discount = 0;
     LeadTimes printLead;
     int specUid = 41;
-    QString dueDate = QStringLiteral("2018-09-05");
+    // the due date counts calendar days from the lab's today; no lead time takes the group's own
+    QDate today{2018, 9, 3};
+    int groupLeadTime = 2;
     QStringList asked;                        // every option and print question, in order
-    int dueDateQuestions = 0;
+    QList<QPair<int, int>> dueDateQuestions;  // lead time and editing lead time asked with
 
     OptionPrice lookupOptionPrice(const QString &, const QString &kind, const QString &value, int uid,
                                   const QString &albumKind, qint64 customerPrice, qint64 areaPrice) override
@@ -61,9 +65,10 @@ public:
         return size.isEmpty() ? -1 : specUid;
     }
     int productSpecUid(const QString &, const QString &, const QString &, const QString &) override { return specUid; }
-    QString estimateDueDate(const QString &, int, int) override
+    QString estimateDueDate(const QString &, int leadTime, int editLeadTime) override
     {
-        ++dueDateQuestions;
-        return dueDate;
+        dueDateQuestions.append({leadTime, editLeadTime});
+        const int days = leadTime == 0 && editLeadTime == 0 ? groupLeadTime : leadTime;
+        return today.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
     }
 };

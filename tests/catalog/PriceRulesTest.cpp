@@ -62,7 +62,12 @@ TEST(PriceArithmetic, AlbumPageAmounts)
         {u"스냅", u"3010018", 40, 3, 500, 25000},
         {u"스냅", u"3010018", 60, 2, 500, 25000},   // whatever the volumes
         {u"스냅", u"3010018", 61, 1, 500, 30000},
+        {u"스냅", u"3010018", 80, 1, 500, 30000},   // the brackets' edges
+        {u"스냅", u"3010018", 81, 1, 500, 35000},
         {u"스냅", u"3010018", 100, 1, 500, 35000},
+        {u"스냅", u"3010018", 101, 1, 500, 40000},
+        {u"스냅", u"3010018", 120, 2, 500, 40000},
+        {u"스냅", u"3010018", 121, 2, 500, 45000},
         {u"스냅", u"3010018", 140, 1, 500, 45000},
         {u"스냅", u"3010018", 141, 1, 500, 0},
     };
@@ -111,22 +116,22 @@ protected:
 TEST_F(AmountRules, OptionRuleMultipliesByVolumesAndPageFactor)
 {
     prices.options.insert(u"커버|하드커버"_s, {15000, 16000, 2, 1});
-    prices.options.insert(u"페이지|7페이지"_s, {1000, 1100, 0, 0});
     prices.options.insert(u"출력방식|은염 러스터"_s, {1200, 1300, 3, 0});
-    for (const auto &[pagesText, methodAmount] : {std::pair{u"7페이지"_s, 1200 * 2 * 4}, {u"8페이지"_s, 1200 * 2 * 4}}) {
-        prices.options.insert(u"페이지|"_s + pagesText, {1000, 1100, 0, 0});
-        state.rows = {row(u"커버"_s, u"하드커버"_s), row(u"사이즈"_s, u"8x8"_s), row(u"페이지"_s, pagesText, 1),
+    struct Case { QString pagesText; qint64 pageAmount, methodAmount, total; };
+    // pages 1000 x 2 volumes x 7 pages; print method 1200 x 2 volumes x 4 (half the pages, rounded up)
+    for (const Case &c : {Case{u"7페이지"_s, 14000, 9600, 53600}, Case{u"8페이지"_s, 16000, 9600, 55600}}) {
+        prices.options.insert(u"페이지|"_s + c.pagesText, {1000, 1100, 0, 0});
+        state.rows = {row(u"커버"_s, u"하드커버"_s), row(u"사이즈"_s, u"8x8"_s), row(u"페이지"_s, c.pagesText, 1),
                       row(u"출력방식"_s, u"은염 러스터"_s, 2), row(u"권수"_s, u"2권"_s)};
         calc.priceOptions();
-        const qint64 pages = CatalogMath::numberIn(pagesText);
-        EXPECT_EQ(state.rows[0].Amount, 15000 * 2);
-        EXPECT_EQ(state.rows[0].AreaAmount, 16000 * 2);
-        EXPECT_EQ(state.rows[2].Amount, 1000 * 2 * pages);
-        EXPECT_EQ(state.rows[3].Amount, methodAmount);
+        EXPECT_EQ(state.rows[0].Amount, 30000);
+        EXPECT_EQ(state.rows[0].AreaAmount, 32000);
+        EXPECT_EQ(state.rows[2].Amount, c.pageAmount);
+        EXPECT_EQ(state.rows[3].Amount, c.methodAmount);
         EXPECT_FALSE(state.rows[1].Amount.has_value());  // sizes and volumes are not priced
         EXPECT_FALSE(state.rows[4].Amount.has_value());
-        EXPECT_EQ(state.totalAmount, 30000 + 2000 * pages + methodAmount);
-        EXPECT_EQ(state.dueDate, u"2018-09-05"_s);
+        EXPECT_EQ(state.totalAmount, c.total);
+        EXPECT_EQ(state.dueDate, u"2018-09-08"_s);  // lead times 2 + 0 + 3 days from the 3rd
     }
 }
 
@@ -144,7 +149,7 @@ TEST_F(AmountRules, OptionRuleStopsAtAnEmptyRow)
 TEST_F(AmountRules, NoPrintChoiceZeroesThePrintMethodPricedBeforeIt)
 {
     prices.options.insert(u"출력방식|은염 유광"_s, {800, 900, 3, 1});
-    prices.options.insert(u"커버|하드커버"_s, {15000, 16000, 0, 0});
+    prices.options.insert(u"커버|하드커버"_s, {15000, 16000, 1, 0});
     state.rows = {row(u"커버"_s, u"하드커버"_s), row(u"사이즈"_s, u"10x10"_s), row(u"출력방식"_s, u"은염 유광"_s),
                   row(u"출력유무"_s, u"출력 없음"_s), row(u"수량"_s, u"1"_s)};
     calc.priceOptions();
@@ -152,6 +157,10 @@ TEST_F(AmountRules, NoPrintChoiceZeroesThePrintMethodPricedBeforeIt)
     EXPECT_EQ(state.rows[2].AreaAmount, 0);
     EXPECT_EQ(state.rows[3].Amount, 0);
     EXPECT_EQ(state.totalAmount, 15000);
+    // nothing is printed, so printing takes no time either: the cover's one day
+    EXPECT_EQ(state.rows[2].LeadTime, 0);
+    EXPECT_EQ(prices.dueDateQuestions.value(0), qMakePair(1, 0));
+    EXPECT_EQ(state.dueDate, u"2018-09-04"_s);
 
     // with printing, the print method is priced again with its own factor after "출력유무"
     prices.options.insert(u"출력유무|출력있음"_s, {100, 100, 0, 0});
@@ -161,6 +170,7 @@ TEST_F(AmountRules, NoPrintChoiceZeroesThePrintMethodPricedBeforeIt)
     EXPECT_EQ(state.rows[2].Amount, 800);
     EXPECT_EQ(state.rows[3].Amount, 100);
     EXPECT_EQ(prices.asked.count(u"출력방식|은염 유광"_s), 2);
+    EXPECT_EQ(state.dueDate, u"2018-09-07"_s);  // one day for the cover and three for printing
 }
 
 TEST_F(AmountRules, PrintRuleDiscountsInSinglePrecision)

@@ -47,7 +47,7 @@ TEST_F(CatalogLab, RejectedPriceQuestionsAreMissingPrices)
 {
     // a spec of another group: its price column is not in this group's table
     const OptionPrice p = prices.lookupOptionPrice(u"기타상품"_s, u"상품"_s, u"앨범 케이스"_s, 1, QString());
-    EXPECT_EQ(p.CustomerPrice, CatalogMath::applyDiscount(0, 10));
+    EXPECT_EQ(p.CustomerPrice, 0);
     EXPECT_EQ(p.AreaPrice, 0);
     const OptionPrice none = prices.lookupOptionPrice(u"기타상품"_s, u"상품"_s, u"앨범 케이스"_s, -1, QString(), 5, 5);
     EXPECT_EQ(none.CustomerPrice, 0);
@@ -161,10 +161,47 @@ TEST_F(CatalogLab, PrintRuleUsesTheLabsSplitPrices)
     EXPECT_EQ(photos.files[0].printPriceB, 300);
     EXPECT_EQ(photos.files[0].sizeCode, u"0406"_s);
     EXPECT_EQ(photos.files[1].coatingPriceB, 100);
-    const qint64 coating = CatalogMath::roundHalfEven(85 * double(CatalogMath::printDiscountFactor(10)));
-    EXPECT_EQ(photos.files[1].coatingPrice, coating);
-    EXPECT_EQ(state.totalAmount, 3 * 229 + 229 + coating);
+    EXPECT_EQ(photos.files[1].coatingPrice, 76);  // 85 less 10 %: 76.49999797344208
+    EXPECT_EQ(state.totalAmount, 3 * 229 + 229 + 76);
     EXPECT_EQ(state.dueDate, u"2018-09-04"_s);  // one day for this paper
+}
+
+TEST_F(CatalogLab, FreeSizePrintsArePricedByTheirSizeInItsOwnUnit)
+{
+    open(u"출력"_s);
+    state.printType = u"은염"_s;
+    state.paper = u"유광"_s;
+    struct Case {
+        double width, height;
+        QString unit;
+        QString unitPrice;  // studio1's price of the covering size, less 10 %
+        qint32 price, areaPrice;
+    } cases[] = {
+        {10, 15, u"Cm"_s, u"229.49999392032623"_s, 229, 300},      // 3.9 x 5.9 in: a 4x6
+        {10, 15, u"Inch"_s, u"4589.999878406525"_s, 4590, 6000},   // a 12x16
+        {20, 25, u"Cm"_s, u"1376.9999635219574"_s, 1377, 1800},    // 7.9 x 9.8 in: an 8x10
+        {4, 6, u"Inch"_s, u"229.49999392032623"_s, 229, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((QString::number(c.width) + u'x' + QString::number(c.height) + c.unit).toStdString());
+        photos.files.resize(1);
+        PhotoRow photo;
+        photo.fileName = u"FREE.JPG"_s;
+        photo.fullPath = u"/photos/FREE.JPG"_s;
+        photo.sizeName = u"비규격"_s;
+        photo.width = c.width;
+        photo.height = c.height;
+        photo.unit = c.unit;
+        photo.quantity = 2;
+        photo.fileIndex = 0;
+        photos.rows = {photo};
+        amounts.recalcPrintAmounts(-1);
+        EXPECT_EQ(photos.rows[0].printUnitPrice, c.unitPrice);
+        EXPECT_EQ(photos.files[0].printPrice, c.price);
+        EXPECT_EQ(photos.files[0].printPriceB, c.areaPrice);
+        EXPECT_EQ(photos.files[0].sizeCode, u"9999"_s);
+        EXPECT_EQ(state.totalAmount, 2 * c.price);
+    }
 }
 
 TEST_F(CatalogLab, FavouritesApplyRenameAndDelete)

@@ -1,3 +1,5 @@
+#include "../support/RecordingPrompter.h"
+
 #include "core/SpreadsheetExport.h"
 #include "core/Utilities.h"
 
@@ -6,6 +8,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -286,6 +289,33 @@ TEST(SpreadsheetExport, TextFileIsTabSeparated)
                     u"일자\tUID\t원\r\n"
                     u"2018-09-03\t17\t001,500\r\n"
                     u"2018-09-04\t\t\"탭\t따옴표\"\"\"\r\n"_s);
+}
+
+TEST(SpreadsheetExport, FileNamesNoRowsAndTheOldWorkbookName)
+{
+    EXPECT_EQ(SpreadsheetExport::proposedFileName(u"거래내역"_s, QDateTime(QDate(2018, 9, 3), QTime(14, 5, 59))),
+              u"거래내역_20180903_1405"_s);
+    EXPECT_EQ(SpreadsheetExport::proposedFileName(u"p"_s, QDateTime(QDate(2019, 1, 2), QTime(0, 0))),
+              u"p_20190102_0000"_s);
+
+    const std::pair<QString, QString> names[] = {
+        {u"/home/k/ledger.xls"_s, u"/home/k/ledger.xlsx"_s},   // the content is a workbook
+        {u"/home/k/LEDGER.XLS"_s, u"/home/k/LEDGER.XLSX"_s},
+        {u"/home/k/ledger.xlsx"_s, u"/home/k/ledger.xlsx"_s},
+        {u"/home/k/ledger.txt"_s, u"/home/k/ledger.txt"_s},
+        {u"/home/k/ledger.xls.txt"_s, u"/home/k/ledger.xls.txt"_s},
+        {u"  /home/k/a.xls "_s, u"/home/k/a.xlsx"_s},
+        {u""_s, u""_s},                                         // nothing chosen
+        {u"/home/k/"_s, u""_s},                                 // a folder
+    };
+    for (const auto &[chosen, path] : names)
+        EXPECT_EQ(SpreadsheetExport::savePath(chosen), path) << chosen.toStdString();
+
+    RecordingPrompter prompter;
+    EXPECT_TRUE(SpreadsheetExport::hasRowsToExport(1, prompter));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_FALSE(SpreadsheetExport::hasRowsToExport(0, prompter));
+    EXPECT_EQ(prompter.texts(), QStringList{u"조회된 자료가 없습니다."_s});
 }
 
 TEST(SpreadsheetExport, FailuresAreReported)

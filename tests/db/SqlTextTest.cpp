@@ -28,9 +28,11 @@ TEST(SqlText, NumbersInInvariantForm)
     EXPECT_EQ(sqlNumber(qint64(-9000000000)), u"-9000000000"_s);
     EXPECT_EQ(sqlNumber(0.25), u"0.25"_s);
     EXPECT_EQ(sqlNumber(1500000.0), u"1500000"_s);
+    const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German));  // a comma locale must not leak into SQL
-    EXPECT_EQ(sqlNumber(2.5), u"2.5"_s);
-    QLocale::setDefault(QLocale::c());
+    const QString number = sqlNumber(2.5);
+    QLocale::setDefault(before);
+    EXPECT_EQ(number, u"2.5"_s);
 }
 
 TEST(SqlText, Identifiers)

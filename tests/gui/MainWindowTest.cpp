@@ -2,11 +2,18 @@
 // views they open, logout and another customer, the exit question, the account dialogs and a
 // rendering with Korean text.
 #include "../support/RecordingPrompter.h"
+#include "AccessibleNames.h"
 #include "../integration/LabFixture.h"
 
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
+#include "account/AboutDialog.h"
+#include "account/BankAccountDialog.h"
+#include "account/CompanyInfoDialog.h"
 #include "account/LoginDialog.h"
+#include "account/PasswordChangeDialog.h"
+#include "account/SettingsDialog.h"
+#include "app/DatabaseConnectionDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowSize.h"
 #include "app/PopupNoticesWidget.h"
@@ -41,8 +48,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <QDate>
-#include <QRandomGenerator>
+#include <QDateTime>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 #include <iostream>
@@ -135,6 +143,23 @@ bool waitFor(const std::function<bool()> &condition, int ms = 20000)
     return QTest::qWaitFor(condition, ms);
 }
 
+// Menu and toolbar entries act on the next turn of the event loop, so that the menu (and a screen
+// reader that chose the entry) gets its answer at once. These choose an entry, then run that turn;
+// a modal window it opens is driven meanwhile.
+void choose(QAction *entry)
+{
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void press(QAbstractButton *button)
+{
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
 QList<QWidget *> noticeWindows()
 {
     QList<QWidget *> found;
@@ -217,9 +242,10 @@ class MainWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // the web server listens on the lab's own loopback address
-        s_webPort = int(QRandomGenerator::global()->bounded(20000, 60000));
-        labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s, {"--web-port", std::to_string(s_webPort)});
+        // the web server listens on the lab's own loopback address, on a port the lab chooses
+        labtest::startSuiteLab(s_lab, u"2018-09-15 10:00:00"_s, {"--web-port", "0"});
+        if (s_lab)
+            s_webPort = s_lab->webPort;
     }
     static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
 
@@ -241,7 +267,9 @@ protected:
 
     std::unique_ptr<MainWindow> makeWindow(const QString &commandLine = u"/ustudio1 /pstudio1"_s)
     {
-        return std::make_unique<MainWindow>(m_context, commandLine);
+        auto window = std::make_unique<MainWindow>(m_context, commandLine);
+        window->setClock([] { return QDateTime(QDate(2018, 9, 15), QTime(14, 5, 30)); });
+        return window;
     }
 
     // The whole load: login from the command line, then the notice board, which is closed.
@@ -288,9 +316,8 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
                            captionAtNotice = window->windowTitle();
                            menusShownAtNotice = window->findChild<QMenu *>(u"orderMenu"_s)->menuAction()->isVisible();
                            childrenAtNotice = window->mdiArea()->subWindowList().size();
-                           QSignalSpy loaded(notice->browser(), &QWebEngineView::loadFinished);
-                           if (notice->browser()->title() != u"공지사항")
-                               loaded.wait(20000);
+                           // the page's own title tells that it has loaded
+                           EXPECT_TRUE(waitFor([&] { return notice->browser()->title() == u"공지사항"; }));
                            noticeUrl = notice->browser()->url();
                            noticePageTitle = notice->browser()->title();
                            dialog->reject();
@@ -333,14 +360,33 @@ TEST_F(MainWindowTest, LoadSequenceForTheCustomer)
     }
     EXPECT_EQ(panels.mid(0, 6), (QStringList{QString(), u"User Name:"_s, u"3010018(햇살사진관)"_s, u"user"_s, QString(),
                                              u"Today:"_s}));
-    EXPECT_EQ(panels[6], QDate::currentDate().toString(u"yyyy-MM-dd"_s));
-    EXPECT_FALSE(panels[7].isEmpty());
+    EXPECT_EQ(panels[6], u"2018-09-15"_s);
+    EXPECT_EQ(panels[7], u"오후 2:05"_s);
     EXPECT_EQ(panels.mid(8), (QStringList{u"INS"_s, u"NUM"_s, u"CAPS"_s, u"SCRL"_s}));
 
-    // size: nothing stored yet, so the minimum is stored and used
+    // size: nothing stored yet, so the minimum is stored; on this 1366 x 768 screen the window then
+    // grows until the order entry view shows whole, leaving room for a task bar and a title bar
     EXPECT_EQ(m_userSettings.value(u"Display"_s, u"Width"_s), u"13170"_s);
-    EXPECT_EQ(window->size(), QSize(MainWindowSize::twipsToPixels(13170, window->logicalDpiX()),
-                                    MainWindowSize::twipsToPixels(9460, window->logicalDpiY())));
+    EXPECT_EQ(m_userSettings.value(u"Display"_s, u"Height"_s), u"9460"_s);
+    auto *orderView = qobject_cast<OrderEntryView *>(order->widget());
+    QTRY_VERIFY_WITH_TIMEOUT(orderView->isOpened(), 30000);
+    auto *scroll = orderView->findChild<QScrollArea *>(u"orderEntryScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_GE(window->width(), MainWindowSize::twipsToPixels(13170, window->logicalDpiX()));
+    EXPECT_GE(window->height(), MainWindowSize::twipsToPixels(9460, window->logicalDpiY()));
+    EXPECT_LE(window->frameGeometry().height(), 768 - 70);
+    EXPECT_LE(window->frameGeometry().width(), 1366);
+    // every toolbar button shows, and the customer label is not cut
+    for (QToolButton *b : window->findChild<QToolBar *>(u"mainToolBar"_s)->findChildren<QToolButton *>()) {
+        if (b->objectName() != u"qt_toolbar_ext_button") {
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        }
+    }
+    auto *label = window->findChild<QLabel *>(u"customerStrip"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 5);
 
     // pop-up notices: three current ones, each page opening its notice window
     const auto &browsers = window->popupBrowsers();
@@ -374,7 +420,7 @@ TEST_F(MainWindowTest, MenusAndToolbarAsTheLabsUsersKnowThem)
     EXPECT_EQ(menu("reportMenu"), (QStringList{u"날짜별집계(명세서)[&D]"_s, u"규격별집계(업체합계)[&S]"_s}));
     EXPECT_EQ(menu("downloadMenu"), (QStringList{u"다운로드관리[&M]"_s}));
     EXPECT_EQ(menu("paymentMenu"),
-              (QStringList{u"결제계좌[&A]"_s, u"-"_s, u"포인트충전[&P] [off]"_s, u"-"_s, u"사용자결제[&U]"_s}));
+              (QStringList{u"결제계좌[&A]"_s, u"-"_s, u"포인트충전[&P]"_s, u"-"_s, u"사용자결제[&U]"_s}));
     EXPECT_EQ(menu("otherMenu"), (QStringList{u"환경설정[&E]"_s, u"공지사항[&N]"_s, u"업체정보[&I]"_s, u"-"_s,
                                               u"비밀번호 변경[&P]"_s, u"-"_s, u"&About"_s}));
 
@@ -399,7 +445,7 @@ TEST_F(MainWindowTest, MenusAndToolbarAsTheLabsUsersKnowThem)
     }
     EXPECT_EQ(items, (QStringList{u"주문접수"_s, u"작업및배송"_s, u"거래내역"_s, u"포인트내역"_s,
                                   u"출력 [날짜별집계(명세서), 규격별집계(업체합계)]"_s, u"다운로드"_s,
-                                  u"결제 [결제계좌, 포인트충전 [off], 사용자결제]"_s, u"공지사항"_s, u"업체정보"_s,
+                                  u"결제 [결제계좌, 포인트충전, 사용자결제]"_s, u"공지사항"_s, u"업체정보"_s,
                                   u"비밀번호"_s, u"-"_s, u"종료"_s}));
     // the strip's right end holds the customer label
     EXPECT_EQ(toolBar->widgetForAction(toolBar->actions().last())->objectName(), u"customerStrip"_s);
@@ -416,35 +462,38 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         QString meName;  // of a dialog opened through LoadForm_Select; empty for the others
     } cases[] = {
         {u"menu"_s, u"주문[&O]"_s, u"주문접수"_s, true, {}},
-        {u"menu"_s, u"작업및 배송 상황[&S]"_s, u"주문진행상태"_s, true, {}},
+        // the status view replaces its caption with its own
+        {u"menu"_s, u"작업및 배송 상황[&S]"_s, u"작업및 배송상태"_s, true, {}},
         {u"menu"_s, u"거래내역[&L]"_s, u"거래내역 조회"_s, true, {}},
         {u"menu"_s, u"포인트내역[&P]"_s, u"포인트거래내역 조회"_s, true, {}},
         {u"menu"_s, u"날짜별집계(명세서)[&D]"_s, u"날짜별집계(명세서)"_s, false, u"frmRptDayList"_s},
         {u"menu"_s, u"규격별집계(업체합계)[&S]"_s, u"규격별집계(업체합계)"_s, false, u"frmRptDayList"_s},
         {u"menu"_s, u"다운로드관리[&M]"_s, u"포맷 다운로드"_s, true, {}},
         {u"menu"_s, u"결제계좌[&A]"_s, u"MyApp 정보"_s, false, {}},
-        {u"menu"_s, u"사용자결제[&U]"_s, u"사용자결제"_s, false, u"frmUserPayment"_s},
+        {u"menu"_s, u"포인트충전[&P]"_s, u"퀼라로 현상소-포인트충전"_s, false, u"frmUserPrePayment"_s},
+        {u"menu"_s, u"사용자결제[&U]"_s, u"퀼라로 현상소 - 사용자결제"_s, false, u"frmUserPayment"_s},
         {u"menu"_s, u"환경설정[&E]"_s, u"환경설정"_s, false, u"frmConfig"_s},
         {u"menu"_s, u"공지사항[&N]"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"menu"_s, u"업체정보[&I]"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"menu"_s, u"비밀번호 변경[&P]"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
-        {u"menu"_s, u"&About"_s, u"About KIVO"_s, false, {}},
+        {u"menu"_s, u"&About"_s, u"About Quillaro"_s, false, {}},
         {u"button"_s, u"주문접수"_s, u"주문접수"_s, true, {}},
-        {u"button"_s, u"작업및배송"_s, u"주문진행상태"_s, true, {}},
+        {u"button"_s, u"작업및배송"_s, u"작업및 배송상태"_s, true, {}},
         {u"button"_s, u"거래내역"_s, u"거래내역 조회"_s, true, {}},
         {u"button"_s, u"포인트내역"_s, u"포인트거래내역 조회"_s, true, {}},
         {u"출력"_s, u"날짜별집계(명세서)"_s, u"날짜별집계(명세서)"_s, false, u"frmRptDayList"_s},
         {u"출력"_s, u"규격별집계(업체합계)"_s, u"규격별집계(업체합계)"_s, false, u"frmRptDayList"_s},
         {u"button"_s, u"다운로드"_s, u"포맷 다운로드"_s, true, {}},
         {u"결제"_s, u"결제계좌"_s, u"MyApp 정보"_s, false, {}},
-        {u"결제"_s, u"사용자결제"_s, u"사용자결제"_s, false, u"frmUserPayment"_s},
+        {u"결제"_s, u"포인트충전"_s, u"퀼라로 현상소-포인트충전"_s, false, u"frmUserPrePayment"_s},
+        {u"결제"_s, u"사용자결제"_s, u"퀼라로 현상소 - 사용자결제"_s, false, u"frmUserPayment"_s},
         {u"button"_s, u"공지사항"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"button"_s, u"업체정보"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"button"_s, u"비밀번호"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
     };
     // meIcon by caption, for the views LoadForm_Select opens
     const QMap<QString, int> icons = {
-        {u"주문접수"_s, 1}, {u"주문진행상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
+        {u"주문접수"_s, 1}, {u"작업및 배송상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
         {u"날짜별집계(명세서)"_s, 5}, {u"규격별집계(업체합계)"_s, 5}, {u"포맷 다운로드"_s, 6}, {u"공지사항"_s, 8},
         {u"업체정보"_s, 9}, {u"비밀번호 변경"_s, 10}, {u"환경설정"_s, 12},
     };
@@ -464,19 +513,12 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         ModalDriver modal(c.child ? QList<ModalDriver::Step>{} : QList<ModalDriver::Step>{inspect});
         const qsizetype childrenBefore = window->mdiArea()->subWindowList().size();
         const bool wasOpen = childCaptions(*window).contains(c.caption);
-        if (c.how == u"menu") {
-            QAction *entry = menuEntry(*window, c.entry);
-            ASSERT_NE(entry, nullptr);
-            entry->trigger();
-        } else if (c.how == u"button") {
-            QToolButton *button = toolButton(*window, c.entry);
-            ASSERT_NE(button, nullptr);
-            button->click();
-        } else {
-            QAction *entry = dropDownEntry(*window, c.how, c.entry);
-            ASSERT_NE(entry, nullptr);
-            entry->trigger();
-        }
+        if (c.how == u"menu")
+            choose(menuEntry(*window, c.entry));
+        else if (c.how == u"button")
+            press(toolButton(*window, c.entry));
+        else
+            choose(dropDownEntry(*window, c.how, c.entry));
         EXPECT_TRUE(modal.unexpected.isEmpty()) << modal.unexpected.join(u", "_s).toStdString();
         if (c.child) {
             // one window per view: a second call brings the open one forward
@@ -519,8 +561,7 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
     // the drop-down buttons themselves do nothing
     for (const QString &caption : {u"출력"_s, u"결제"_s}) {
         ModalDriver modal;
-        toolButton(*window, caption)->click();
-        QTest::qWait(50);
+        press(toolButton(*window, caption));
         EXPECT_TRUE(modal.unexpected.isEmpty()) << caption.toStdString();
     }
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 5);
@@ -529,27 +570,28 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
     // "종료" closes the child windows one at a time, then asks to end the program
     QToolButton *exit = toolButton(*window, u"종료"_s);
     for (int left = 4; left >= 0; --left) {
-        exit->click();
+        press(exit);
         EXPECT_TRUE(waitFor([&] { return window->mdiArea()->subWindowList().size() == left; }, 2000)) << left;
     }
     EXPECT_TRUE(m_prompter.messages.isEmpty());
     m_prompter.answers.enqueue(false);
-    exit->click();
+    press(exit);
     EXPECT_EQ(m_prompter.texts(), QStringList{u"프로그램을 종료 하시겠습니까?"_s});
+    EXPECT_EQ(m_prompter.messages.value(0).kind, u"warningYesNo"_s);
     EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
 {
     auto window = loadAs(u"studio1"_s, u"studio1"_s);
-    menuEntry(*window, u"거래내역[&L]"_s)->trigger();
+    choose(menuEntry(*window, u"거래내역[&L]"_s));
     ASSERT_EQ(window->mdiArea()->subWindowList().size(), 2);
     const QPointer<PopupNoticesWidget> firstBrowser = window->popupBrowsers().value(0);
     const QPointer<PopupNoticesWidget> secondBrowser = window->popupBrowsers().value(1);
 
     // "No" keeps everything as it is
     m_prompter.answers.enqueue(false);
-    menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+    choose(menuEntry(*window, u"로그아웃[&O]  "_s));
     EXPECT_EQ(m_prompter.texts(), QStringList{u"로그아웃 하시겠습니까?"_s});
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 2);
     m_prompter.clear();
@@ -558,9 +600,8 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     QString shownUser;
     {
         ModalDriver modal({logInAs(u"studio2"_s, u"Studio2"_s, &shownUser)});
-        menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+        choose(menuEntry(*window, u"로그아웃[&O]  "_s));
         EXPECT_TRUE(modal.done());
-        QTest::qWait(100);
         EXPECT_TRUE(modal.unexpected.isEmpty()) << modal.unexpected.join(u", "_s).toStdString();
     }
     EXPECT_EQ(shownUser, u"studio1"_s);
@@ -570,6 +611,9 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     EXPECT_EQ(window->customerLabelText(), u"3010020(꽃담스튜디오)"_s);
     EXPECT_EQ(window->findChild<QLabel *>(u"statusPanel3"_s)->text(), u"3010020(꽃담스튜디오)"_s);
     EXPECT_EQ(m_user.userId, u"studio2"_s);
+    // the point charge is for customers who use points only
+    EXPECT_FALSE(menuEntry(*window, u"포인트충전[&P]"_s)->isEnabled());
+    EXPECT_FALSE(dropDownEntry(*window, u"결제"_s, u"포인트충전"_s)->isEnabled());
     // the pop-up notices are shown again for the new customer: browser 0 stays, the others are new
     ASSERT_EQ(window->popupBrowsers().size(), 3);
     EXPECT_EQ(window->popupBrowsers()[0], firstBrowser.data());
@@ -580,7 +624,7 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
 
     // the new customer's rules apply: a warning, and the order entry view opens
     m_prompter.clear();
-    menuEntry(*window, u"주문[&O]"_s)->trigger();
+    choose(menuEntry(*window, u"주문[&O]"_s));
     ASSERT_EQ(m_prompter.messages.size(), 1);
     EXPECT_TRUE(m_prompter.messages[0].text.startsWith(u"미결제잔액(11,400원)이 있습니다."_s));
     EXPECT_EQ(childCaptions(*window), QStringList{u"주문접수"_s});
@@ -589,11 +633,11 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     m_prompter.clear();
     {
         ModalDriver modal({logInAs(u"nocredit"_s, u"nocredit"_s)});
-        menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+        choose(menuEntry(*window, u"로그아웃[&O]  "_s));
         EXPECT_TRUE(modal.done());
     }
     m_prompter.clear();
-    toolButton(*window, u"주문접수"_s)->click();
+    press(toolButton(*window, u"주문접수"_s));
     EXPECT_EQ(m_prompter.texts(),
               QStringList{u"미결제잔액(9,900원)이 있습니다.\n\n미결제 잔액을 먼저 결제하신 후 주문 하실 수 있습니다."_s});
     EXPECT_TRUE(window->mdiArea()->subWindowList().isEmpty());
@@ -602,7 +646,7 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     m_prompter.clear();
     {
         ModalDriver modal({cancelLogin()});
-        menuEntry(*window, u"로그아웃[&O]  "_s)->trigger();
+        choose(menuEntry(*window, u"로그아웃[&O]  "_s));
         EXPECT_TRUE(modal.done());
     }
     EXPECT_TRUE(window->closeMe());
@@ -616,8 +660,11 @@ TEST_F(MainWindowTest, ExitQuestionAndTheStoredSize)
     m_userSettings.setValue(u"Display"_s, u"Height"_s, u"9000"_s);
     auto window = loadAs(u"studio1"_s, u"studio1"_s);
     const double dpiX = window->logicalDpiX(), dpiY = window->logicalDpiY();
-    EXPECT_EQ(window->size(),
-              QSize(MainWindowSize::twipsToPixels(13170, dpiX), MainWindowSize::twipsToPixels(9460, dpiY)));
+    // stored sizes below the minimum are raised to it; the height may grow further so that the
+    // order entry view shows whole
+    EXPECT_EQ(window->width(), MainWindowSize::twipsToPixels(13170, dpiX));
+    EXPECT_GE(window->height(), MainWindowSize::twipsToPixels(9460, dpiY));
+    EXPECT_LE(window->frameGeometry().height(), 768 - 70);
 
     // the lock panels follow the lock keys
     auto *caps = window->findChild<QLabel *>(u"statusPanel11"_s);
@@ -700,7 +747,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             d->findChild<QLineEdit *>(u"downFolderField"_s)->setText(folder);
             d->findChild<QPushButton *>(u"okButton"_s)->click();
         }});
-        menuEntry(*window, u"환경설정[&E]"_s)->trigger();
+        choose(menuEntry(*window, u"환경설정[&E]"_s));
         EXPECT_TRUE(modal.done());
     }
     EXPECT_EQ(m_prompter.texts(), QStringList{u"이 옵션이 변경 되면 파일 전송이 안될수 있습니다."_s});
@@ -716,7 +763,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             d->findChild<QLineEdit *>(u"downFolderField"_s)->setText(u"/elsewhere"_s);
             d->findChild<QPushButton *>(u"closeButton"_s)->click();
         }});
-        menuEntry(*window, u"환경설정[&E]"_s)->trigger();
+        choose(menuEntry(*window, u"환경설정[&E]"_s));
         EXPECT_TRUE(modal.done());
     }
     EXPECT_EQ(m_userSettings.value(u"Folder"_s, u"DownFolder"_s), folder);
@@ -736,7 +783,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             EXPECT_FALSE(d->findChild<QPushButton *>(u"zipSearchButton"_s)->isEnabled());
             d->findChild<QPushButton *>(u"okButton"_s)->click();
         }});
-        toolButton(*window, u"업체정보"_s)->click();
+        press(toolButton(*window, u"업체정보"_s));
         EXPECT_TRUE(modal.done());
         EXPECT_TRUE(readOnly);
         return std::make_pair(texts, idEnabled);
@@ -761,7 +808,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             second = d->findChild<QLabel *>(u"bankName2"_s)->text();
             d->findChild<QPushButton *>(u"okButton"_s)->click();
         }});
-        menuEntry(*window, u"결제계좌[&A]"_s)->trigger();
+        choose(menuEntry(*window, u"결제계좌[&A]"_s));
         EXPECT_TRUE(modal.done());
         EXPECT_EQ(first, u"국민은행 123401-04-567890 (주)퀼라로"_s);
         EXPECT_EQ(second, u"신한은행"_s);
@@ -781,7 +828,7 @@ TEST_F(MainWindowTest, AccountDialogs)
             EXPECT_TRUE(d->isVisible());
             d->findChild<QPushButton *>(u"cancelButton"_s)->click();
         }});
-        menuEntry(*window, u"비밀번호 변경[&P]"_s)->trigger();
+        choose(menuEntry(*window, u"비밀번호 변경[&P]"_s));
         EXPECT_TRUE(modal.done());
         EXPECT_EQ(m_prompter.texts(), QStringList{u"비밀번호가 틀립니다."_s});
         EXPECT_TRUE(focusOnCurrent);
@@ -797,7 +844,7 @@ TEST_F(MainWindowTest, RendersKoreanTextAndTheCustomerLabel)
 {
     auto window = loadAs(u"studio1"_s, u"studio1"_s);
     window->resize(1100, 720);
-    menuEntry(*window, u"작업및 배송 상황[&S]"_s)->trigger();
+    choose(menuEntry(*window, u"작업및 배송 상황[&S]"_s));
     QApplication::processEvents();
 
     const QString path = QCoreApplication::applicationDirPath() + u"/main-window.png"_s;
@@ -816,5 +863,128 @@ TEST_F(MainWindowTest, RendersKoreanTextAndTheCustomerLabel)
         EXPECT_LT(right, strip->width() - 5);
         EXPECT_GE(right, strip->width() - 5 - 4);
         EXPECT_GT(right - *std::min_element(columns.begin(), columns.end()), 100);
+    }
+}
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
+{
+    auto window = loadAs(u"studio1"_s, u"studio1"_s);
+    auto *order = qobject_cast<OrderEntryView *>(window->mdiArea()->subWindowList().value(0)->widget());
+    ASSERT_NE(order, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(order->isOpened(), 30000);
+    order->openTab(3);  // frames: the option grid with its rows
+    EXPECT_EQ(guitest::unnamedControls(window.get()), QStringList());
+
+    // fields are named by their captions, symbols by what they do
+    const auto nameOf = [](QWidget *w) {
+        QAccessibleInterface *ai = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return ai ? ai->text(QAccessible::Name) : u"(missing)"_s;
+    };
+    for (const auto &[name, expected] :
+         {std::pair{"customerNameBox", u"고객명"_s}, {"requirementsBox", u"주문요구사항"_s}, {"summaryBox", u"선택 내역"_s},
+          {"favoriteButton", u"즐겨찾기 관리"_s}, {"favoritesCloseButton", u"즐겨찾기 관리 닫기"_s},
+          {"optionGrid", u"옵션 선택"_s}, {"photoList", u"사진 목록"_s}, {"waitList", u"주문내역"_s}}) {
+        EXPECT_EQ(nameOf(order->findChild<QWidget *>(QString::fromLatin1(name))), expected) << name;
+    }
+
+    // a drop-down list is labelled by its caption
+    QAccessibleInterface *paper = QAccessible::queryAccessibleInterface(order->findChild<QWidget *>(u"paperCombo"_s));
+    ASSERT_NE(paper, nullptr);
+    QStringList paperLabels;
+    for (const auto &relation : paper->relations(QAccessible::Label))
+        paperLabels << relation.first->text(QAccessible::Name);
+    EXPECT_TRUE(paperLabels.contains(u"출력용지:"_s)) << paperLabels.join(u", "_s).toStdString();
+
+    // the customer label is read as text
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(window->findChild<QWidget *>(u"customerStrip"_s));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), u"3010018(햇살사진관)"_s);
+
+    // the value labels are labelled by their captions
+    for (const auto &[value, caption] : {std::pair{"totalAmountLabel", u"합계금액:"_s}, {"dueDateLabel", u"출고예정일:"_s},
+                                         {"unpaidLabel", u"현미수금:"_s}, {"pointsLabel", u"적립금잔액:"_s},
+                                         {"orderTotalLabel", u"주문합계:"_s}}) {
+        QAccessibleInterface *ai =
+            QAccessible::queryAccessibleInterface(order->findChild<QLabel *>(QString::fromLatin1(value)));
+        ASSERT_NE(ai, nullptr) << value;
+        QStringList labelledBy;
+        for (const auto &relation : ai->relations(QAccessible::Label))
+            labelledBy << relation.first->text(QAccessible::Name);
+        EXPECT_EQ(labelledBy, QStringList{caption}) << value;
+    }
+
+    QWidget *dialogs[] = {
+        new LoginDialog(m_context, window.get()),        new CompanyInfoDialog(m_context, window.get()),
+        new PasswordChangeDialog(m_context, window.get()), new SettingsDialog(m_context, window.get()),
+        new WebNoticeDialog(m_context, window.get()),
+        new AboutDialog(window.get()),                   new DatabaseConnectionDialog(m_context, window.get()),
+    };
+    EXPECT_EQ(nameOf(dialogs[0]->findChild<QWidget *>(u"userField"_s)), u"사용자 :"_s);
+    EXPECT_EQ(nameOf(dialogs[0]->findChild<QWidget *>(u"passwordField"_s)), u"비밀번호:"_s);
+    EXPECT_EQ(nameOf(dialogs[1]->findChild<QWidget *>(u"regIdField"_s)), u"등록번호:"_s);
+    for (QWidget *dialog : dialogs) {
+        EXPECT_EQ(guitest::unnamedControls(dialog), QStringList()) << dialog->objectName().toStdString();
+        delete dialog;
+    }
+    // the bank accounts are read as their text, once they are there
+    ModalDriver modal({[](QDialog *d) {
+        EXPECT_EQ(guitest::unnamedControls(d), QStringList());
+        d->reject();
+    }});
+    choose(menuEntry(*window, u"결제계좌[&A]"_s));
+    EXPECT_TRUE(modal.done());
+}
+
+TEST_F(MainWindowTest, EntriesReturnBeforeTheirDialogOpens)
+{
+    auto window = loadAs(u"studio1"_s, u"studio1"_s);
+    // a screen reader presses the menu entry through its accessible action
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(window->findChild<QMenu *>(u"otherMenu"_s));
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *company = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name).startsWith(u"업체정보"_s))
+            company = menu->child(i);
+    ASSERT_NE(company, nullptr);
+    ASSERT_NE(company->actionInterface(), nullptr);
+
+    QString titles[3];
+    ModalDriver modal({closeDialog(&titles[0]), closeDialog(&titles[1]), closeDialog(&titles[2])});
+    company->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    menuEntry(*window, u"&About"_s)->trigger();
+    toolButton(*window, u"비밀번호"_s)->click();
+    // each call has returned and no dialog is open yet
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(modal.done());
+    // they open on the next turns of the event loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_TRUE(modal.done());
+    QStringList seen(std::begin(titles), std::end(titles));
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{u"About Quillaro"_s, u"비밀번호 변경"_s, u"업체정보"_s}));
+    EXPECT_TRUE(modal.unexpected.isEmpty());
+}
+
+TEST_F(MainWindowTest, InputFieldsOfEveryDialogTurnLightBlueAndSelectAll)
+{
+    QWidget *dialogs[] = {new LoginDialog(m_context), new PasswordChangeDialog(m_context),
+                          new SettingsDialog(m_context), new CompanyInfoDialog(m_context),
+                          new DatabaseConnectionDialog(m_context)};
+    for (QWidget *dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
+        ASSERT_FALSE(fields.isEmpty());
+        QLineEdit *field = fields.last();
+        field->setText(u"abc"_s);
+        field->setFocus();
+        QTRY_COMPARE(field->palette().color(QPalette::Base), QColor(210, 225, 242));
+        QTRY_COMPARE(field->selectedText(), field->text());
+        delete dialog;
     }
 }

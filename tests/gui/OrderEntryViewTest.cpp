@@ -11,6 +11,7 @@
 #include "catalog/ItemPickerDialog.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -20,7 +21,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -36,18 +36,10 @@ class OrderEntry : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_webPort = labtest::unusedPort(u"127.0.0.1"_s);
-        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s, {"--web-port", std::to_string(s_webPort)});
-        if (!s_lab)
-            return;
-        // the web pages come up right after the database
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(s_lab->host, quint16(s_webPort));
-            if (probe.waitForConnected(100))
-                break;
-            QTest::qWait(50);
-        }
+        // the lab reports its web port once the pages listen
+        labtest::startSuiteLab(s_lab, u"2018-09-03 10:00:00"_s, {"--web-port", "0"});
+        if (s_lab)
+            s_webPort = s_lab->webPort;
     }
     static void TearDownTestSuite() { labtest::stopSuiteLab(s_lab); }
     void SetUp() override
@@ -242,10 +234,95 @@ TEST_F(OrderEntry, ItemPickerReturnsTheClickedPicture)
     QTRY_COMPARE_WITH_TIMEOUT(picker.result(), int(QDialog::Accepted), 10000);
     EXPECT_EQ(picker.selectedItem(), u"우드보드 B형"_s);
 
-    // closed without a choice: nothing
-    ItemPickerDialog closed(base, user.adscode);
-    closed.showItems(u"우드보드"_s, u"커버종류"_s, QString());
-    closed.show();
-    closed.reject();
-    EXPECT_TRUE(closed.selectedItem().isEmpty());
+    // shown again: the earlier pick is gone, and another picture is picked
+    picker.showItems(u"우드보드"_s, u"커버종류"_s, QString());
+    EXPECT_TRUE(picker.selectedItem().isEmpty());
+    picker.setResult(0);
+    picker.show();
+    QTRY_VERIFY_WITH_TIMEOUT(picker.isPageLoaded(), 30000);
+    EXPECT_EQ(picker.windowTitle(), u"[우드보드] -> [커버종류]"_s);
+    browser->page()->runJavaScript(u"document.getElementsByName('image3')[0].click()"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(picker.result(), int(QDialog::Accepted), 10000);
+    EXPECT_EQ(picker.selectedItem(), u"우드보드 C형"_s);
+
+    // a loaded page closed without a click gives nothing
+    picker.showItems(u"우드보드"_s, u"커버종류"_s, QString());
+    picker.show();
+    QTRY_VERIFY_WITH_TIMEOUT(picker.isPageLoaded(), 30000);
+    picker.reject();
+    EXPECT_EQ(picker.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(picker.selectedItem().isEmpty());
+}
+
+TEST_F(OrderEntry, ProductTabsAndOptionValuesWithoutAMouse)
+{
+    OrderEntryView view(db, settings, user, prompter);
+    view.resize(1300, 700);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(view.isOpened(), 30000);
+
+    // a tab is reached with the keyboard and chosen with Space; an arrow key moves to the next one
+    auto *frames = find<QAbstractButton>(&view, u"productTab3"_s);
+    frames->setFocus();
+    ASSERT_TRUE(frames->hasFocus());
+    QTest::keyClick(frames, Qt::Key_Space);
+    EXPECT_EQ(view.selectionState().group.CategoryA, u"일반액자"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"productTab4"_s);
+    EXPECT_EQ(view.selectionState().group.CategoryA, u"액자"_s);
+
+    // assistive technology toggles a tab
+    QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(frames);
+    ASSERT_NE(tab->actionInterface(), nullptr);
+    tab->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view.selectionState().group.CategoryA, u"일반액자"_s);
+
+    // a value from the keyboard: move to the size's "선택" cell, open its list, go down to 8x10, Enter
+    auto *grid = find<QTableView>(&view, u"optionGrid"_s);
+    const int sizeRow = view.selectionState().find(u"사이즈"_s);
+    ASSERT_GE(sizeRow, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(sizeRow, 0));
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(sizeRow, 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QComboBox *list = nullptr;
+    QTRY_VERIFY((list = grid->viewport()->findChild<QComboBox *>()) && list->view()->isVisible());
+    const int target = list->findText(u"8x10"_s);
+    ASSERT_GE(target, 0);
+    for (int i = 0; i <= list->count() && list->view()->currentIndex().row() != target; ++i)
+        QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    QTRY_COMPARE(view.selectionState().valueOf(u"사이즈"_s), u"8x10"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), u"12,240"_s);
+
+    // assistive technology presses the "선택" cell and finds the open list inside the grid
+    QTRY_VERIFY(!grid->viewport()->findChild<QComboBox *>());
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    const int quantityRow = view.selectionState().find(u"수량"_s);
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(quantityRow, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), u"1"_s);
+    EXPECT_EQ(cell->text(QAccessible::Description), u"수량 선택"_s);
+    EXPECT_EQ(table->indexOfChild(cell), (quantityRow + 1) * table->tableInterface()->columnCount() + 1);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(table->childCount(), (grid->model()->rowCount() + 1) * grid->model()->columnCount() + 1);
+    QAccessibleInterface *area = table->child(table->childCount() - 1);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->parent()->object(), grid);
+    ASSERT_EQ(area->childCount(), 1);
+    QAccessibleInterface *combo = area->child(0);
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    EXPECT_EQ(combo->parent()->object(), area->object());
+    auto *quantities = qobject_cast<QComboBox *>(combo->object());
+    ASSERT_NE(quantities, nullptr);
+    QTRY_VERIFY(quantities->view()->isVisible());
+    quantities->view()->setCurrentIndex(quantities->model()->index(quantities->findText(u"2"_s), 0));
+    QTest::keyClick(quantities->view(), Qt::Key_Return);
+    QTRY_COMPARE(view.selectionState().valueOf(u"수량"_s), u"2"_s);
+    EXPECT_EQ(text(&view, u"totalAmountLabel"_s), u"24,480"_s);
 }

@@ -1,7 +1,11 @@
+#include "../support/RecordingPrompter.h"
+
+#include "ui/ApplicationSetup.h"
 #include "ui/FocusColours.h"
 #include "ui/FolderPickerDialog.h"
 #include "ui/GridExport.h"
 #include "ui/GridStyle.h"
+#include "ui/WidgetPrompter.h"
 #include "ui/WindowHelpers.h"
 
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <QFileSystemModel>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -38,18 +43,39 @@ public:
     {
         if (QApplication::instance())
             return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // each test process keeps its per-user data (payments kept for later) in a folder of its own
+        static QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        // without a display, on a screen of 1366 x 768
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform == "offscreen")
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUILLARO_TEST_SCREEN);
         // the browser views run as root in tests and CI: without its sandbox
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        // without a runtime folder Qt makes one in the temporary folder and leaves it there
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            m_runtime = std::make_unique<QTemporaryDir>();
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        }
         static int argc = 1;
         static char name[] = "gui_tests";
         static char *argv[] = {name, nullptr};
         // the browser views need a shared GL context, set before the application exists
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        new QApplication(argc, argv);
+        // set up as the program sets itself up
+        ApplicationSetup::apply(*new QApplication(argc, argv));
     }
+    void TearDown() override
+    {
+        if (m_runtime) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            m_runtime.reset();
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
 };
 
 [[maybe_unused]] const auto *const guiEnvironment =
@@ -80,16 +106,6 @@ private:
     QList<Step> m_steps;
     QTimer m_timer;
 };
-
-ModalSteps::Step acceptMessage(QString *text)
-{
-    return [text](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        ASSERT_NE(box, nullptr);
-        *text = box->text();
-        box->accept();
-    };
-}
 
 QTableWidget *makeGrid(QWidget *parent)
 {
@@ -162,28 +178,28 @@ TEST(GridExport, SavesEveryColumnAfterTheUserNamesTheFile)
     QTableWidget *grid = makeGrid(&window);
     const QString target = tmp.filePath(u"ledger.txt"_s);
 
-    QString title, proposed, message;
+    QString title, proposed;
     QStringList filters;
     ModalSteps steps({[&](QWidget *w) {
-                          auto *dialog = qobject_cast<QFileDialog *>(w);
-                          ASSERT_NE(dialog, nullptr);
-                          title = dialog->windowTitle();
-                          filters = dialog->nameFilters();
-                          proposed = QFileInfo(dialog->selectedFiles().value(0)).completeBaseName();
-                          dialog->selectFile(target);
-                          QMetaObject::invokeMethod(dialog, "accept"); // as the save button does
-                      },
-                      acceptMessage(&message)});
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        proposed = QFileInfo(dialog->selectedFiles().value(0)).completeBaseName();
+        dialog->selectFile(target);
+        QMetaObject::invokeMethod(dialog, "accept"); // as the save button does
+    }});
     QString error;
-    EXPECT_EQ(exportGridToSpreadsheet(grid, u"거래내역"_s, u"거래내역"_s, &error),
+    RecordingPrompter prompter;
+    const QDateTime at(QDate(2018, 9, 3), QTime(14, 5, 59));
+    EXPECT_EQ(exportGridToSpreadsheet(grid, u"거래내역"_s, u"거래내역"_s, prompter, &error, at),
               GridExportOutcome::Saved)
         << error.toStdString();
     EXPECT_TRUE(steps.done());
     EXPECT_EQ(title, u"파일 저장열기"_s);
     EXPECT_EQ(filters, (QStringList{u"엑셀 파일(*.xlsx)"_s, u"Text 파일(*.txt)"_s}));
-    EXPECT_TRUE(QRegularExpression(u"^거래내역_\\d{8}_\\d{4}$"_s).match(proposed).hasMatch())
-        << proposed.toStdString();
-    EXPECT_EQ(message, u"저장되었습니다."_s);
+    EXPECT_EQ(proposed, u"거래내역_20180903_1405"_s);
+    EXPECT_EQ(prompter.texts(), QStringList{u"저장되었습니다."_s});
 
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -192,21 +208,39 @@ TEST(GridExport, SavesEveryColumnAfterTheUserNamesTheFile)
                                               u"2018-09-04\t18\t아주 긴 금액 설명 텍스트\r\n"_s);
 }
 
+TEST(GridExport, AnOldWorkbookNameIsSavedAsTheWorkbookItIs)
+{
+    QTemporaryDir tmp;
+    QWidget window;
+    QTableWidget *grid = makeGrid(&window);
+    ModalSteps steps({[&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(tmp.filePath(u"ledger.xls"_s));
+        QMetaObject::invokeMethod(dialog, "accept");
+    }});
+    RecordingPrompter prompter;
+    EXPECT_EQ(exportGridToSpreadsheet(grid, u"p"_s, u"s"_s, prompter), GridExportOutcome::Saved);
+    EXPECT_FALSE(QFile::exists(tmp.filePath(u"ledger.xls"_s)));
+    QFile book(tmp.filePath(u"ledger.xlsx"_s));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(book.read(2) == "PK");  // a workbook is a zip archive
+}
+
 TEST(GridExport, NoRowsAndCancelWriteNothing)
 {
     QWidget window;
     QTableWidget *grid = makeGrid(&window);
-
-    QString message;
+    RecordingPrompter prompter;
     {
         ModalSteps steps({[](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }});
-        EXPECT_EQ(exportGridToSpreadsheet(grid, u"p"_s, u"s"_s), GridExportOutcome::Cancelled);
+        EXPECT_EQ(exportGridToSpreadsheet(grid, u"p"_s, u"s"_s, prompter), GridExportOutcome::Cancelled);
         EXPECT_TRUE(steps.done());
     }
+    EXPECT_TRUE(prompter.messages.isEmpty());
     grid->setRowCount(0);
-    ModalSteps steps({acceptMessage(&message)});
-    EXPECT_EQ(exportGridToSpreadsheet(grid, u"p"_s, u"s"_s), GridExportOutcome::NoRows);
-    EXPECT_EQ(message, u"조회된 자료가 없습니다."_s);
+    EXPECT_EQ(exportGridToSpreadsheet(grid, u"p"_s, u"s"_s, prompter), GridExportOutcome::NoRows);
+    EXPECT_EQ(prompter.texts(), QStringList{u"조회된 자료가 없습니다."_s});
 }
 
 TEST(FolderPicker, StartsAtTheFolderAndWritesTheChoiceOnOk)
@@ -242,15 +276,16 @@ TEST(FolderPicker, StartsAtTheFolderAndWritesTheChoiceOnOk)
 
 TEST(InputFields, FocusColoursAndEnabledState)
 {
-    QWidget dialog;
+    // the application's one installer covers every dialog, fields added after it opened too
+    QDialog dialog;
     auto *name = new QLineEdit(u"홍길동"_s, &dialog);
+    name->move(0, 0);
+    dialog.show();
     auto *regId = new QLineEdit(&dialog);
     regId->setInputMask(u"999-99-99999"_s);
     regId->setText(u"1234567890"_s);
-    name->move(0, 0);
     regId->move(0, 40);
-    FocusColours::install(&dialog);
-    dialog.show();
+    regId->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -309,4 +344,38 @@ TEST(WindowPlacement, CentreOverMainWindowAndTopMostInPlace)
     setTopMost(&child, false);
     EXPECT_FALSE(child.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(child.geometry(), before);
+}
+
+TEST(Messages, TitledWithTheProgramsNameInKoreanAndTheExitQuestionWarns)
+{
+    WidgetPrompter prompter;
+    struct Seen {
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+    } seen[2];
+    const auto answer = [](Seen *into, QMessageBox::StandardButton button) {
+        return [into, button](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            into->title = box->windowTitle();
+            into->icon = box->icon();
+            for (QAbstractButton *b : box->buttons())
+                into->buttons << b->text();
+            box->button(button)->click();
+        };
+    };
+    ModalSteps steps({answer(&seen[0], QMessageBox::No), answer(&seen[1], QMessageBox::Ok)});
+    EXPECT_FALSE(prompter.warningYesNo(QString(), u"프로그램을 종료 하시겠습니까?"_s));
+    prompter.information(QString(), u"저장되었습니다."_s);
+    EXPECT_TRUE(steps.done());
+
+    EXPECT_EQ(seen[0].title, u"Quillaro 주문 프로그램"_s);
+    EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(seen[1].title, u"Quillaro 주문 프로그램"_s);
+    EXPECT_EQ(seen[1].icon, QMessageBox::Information);
+    // Qt's own button texts come in Korean
+    seen[0].buttons.sort();
+    EXPECT_EQ(seen[0].buttons, (QStringList{u"아니요(&N)"_s, u"예(&Y)"_s}));
+    EXPECT_EQ(seen[1].buttons, QStringList{u"확인"_s});
 }

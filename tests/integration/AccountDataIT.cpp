@@ -63,6 +63,11 @@ TEST_F(AccountData, PasswordChangeRefusalsThenTheNewPasswordLogsIn)
         // the login accepts any letter case; the change does not
         {u"TEST"_s, u"a"_s, u"a"_s, u"비밀번호가 틀립니다."_s, F::Current},
         {u"test"_s, u"a"_s, u"b"_s, u"새 비밀번호가 틀립니다."_s, F::New},
+        // longer than the lab's column: refused before anything is read or written
+        {u"test"_s, QString(51, u'a'), QString(51, u'a'), u"새 비밀번호는 영문, 숫자 50자(한글 25자)까지 입력할 수 있습니다."_s,
+         F::New},
+        {u"test"_s, QString(26, u'가'), QString(26, u'가'), u"새 비밀번호는 영문, 숫자 50자(한글 25자)까지 입력할 수 있습니다."_s,
+         F::New},
     };
     for (const Case &c : refusals) {
         SCOPED_TRACE(c.message.toStdString());
@@ -85,9 +90,15 @@ TEST_F(AccountData, PasswordChangeRefusalsThenTheNewPasswordLogsIn)
     EXPECT_TRUE(logIn(u"studio1"_s, u"studio1"_s)) << "only the customer's own row changes";
     EXPECT_FALSE(m_db.mainConnection().isOpen());
 
+    // the longest password the column keeps still logs in
+    const QString longest = QString(25, u'가');
+    EXPECT_TRUE(change.change(user, next, longest, longest).changed);
+    m_prompter.clear();
+    EXPECT_TRUE(logIn(u"test"_s, longest));
+
     UserContext nobody = user;
     nobody.UID = 999999;
-    EXPECT_FALSE(change.change(nobody, next, u"x"_s, u"x"_s).changed);
+    EXPECT_FALSE(change.change(nobody, longest, u"x"_s, u"x"_s).changed);
     EXPECT_EQ(m_prompter.texts(), QStringList{u"해당 사용자가 없습니다."_s});
 }
 

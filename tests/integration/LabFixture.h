@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "../support/TestOdbcDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -30,27 +32,10 @@
 
 namespace labtest {
 
-// Writes an odbcinst.ini of our own and points unixODBC at it. Must run before the first ODBC call.
+// The "SQL Server" driver bound to FreeTDS for this process. Must run before the first ODBC call.
 inline void useTestOdbcDriverConfig()
 {
-    static QTemporaryDir *dir = nullptr;
-    if (dir)
-        return;
-    dir = new QTemporaryDir;
-    QByteArray driver = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
-    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
-        if (QFile::exists(QString::fromLatin1(candidate))) {
-            driver = candidate;
-            break;
-        }
-    }
-    QFile ini(dir->filePath(QStringLiteral("odbcinst.ini")));
-    if (ini.open(QIODevice::WriteOnly)) {
-        ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
-        ini.close();
-    }
-    qputenv("ODBCSYSINI", QFile::encodeName(dir->path()));
+    useTestOdbcDriver();
 }
 
 // A loopback address of this test alone: 127.a.b.c picked at random.
@@ -92,7 +77,9 @@ public:
     LabProcess &operator=(const LabProcess &) = delete;
     ~LabProcess() { stop(); }
 
-    // Starts the lab (with a frozen clock unless `now` is empty) and waits for its "database on HOST:PORT" line.
+    // Starts the lab (with a frozen clock unless `now` is empty) and waits for its "database on HOST:PORT"
+    // line, and with "--web-port" among the extra options for its "web on HOST:PORT" line too: the
+    // ports are the ones the lab reports, so "--web-port 0" lets it choose one that is free.
     bool start(const QString &now = QStringLiteral("2018-09-03 10:00:00"), std::string *error = nullptr)
     {
         host = randomLoopbackHost();
@@ -148,6 +135,12 @@ public:
                 if (eol != std::string::npos) {
                     const std::string address = text.substr(at + marker.size(), eol - at - marker.size());
                     port = std::stoi(address.substr(address.rfind(':') + 1));
+                    bool web = false;
+                    for (const std::string &arg : extraArgs)
+                        web = web || arg == "--web-port";
+                    webPort = web ? serverPort("web") : 0;
+                    if (web && webPort == 0)
+                        return fail(error, "the lab did not report its web address: " + text);
                     return true;
                 }
             }
@@ -203,6 +196,7 @@ public:
 
     QString host;
     int port = 0;
+    int webPort = 0;  // when started with "--web-port"
     // More `serve` options, e.g. {"--web-port", "0"}; set before start().
     std::vector<std::string> extraArgs;
 

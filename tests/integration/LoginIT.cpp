@@ -4,6 +4,7 @@
 
 #include "account/LoginService.h"
 #include "core/UserContext.h"
+#include "app/Startup.h"
 #include "core/UserSettings.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,22 @@ TEST_F(Login, UnreachableDatabaseIsReportedAndTheDialogStaysUsable)
     m_settings.mainConnectionString = s_lab->connectionString();  // the server is back
     EXPECT_TRUE(logIn(u"studio1"_s, u"studio1"_s).loggedIn);
     EXPECT_TRUE(m_prompter.messages.isEmpty());
+}
+
+TEST_F(Login, TheServerTypedAtAnEarlierStartIsUsedWithoutErrorBoxes)
+{
+    // the configuration file names a server where nothing answers
+    AppSettings settings;
+    settings.site.databasePassword = u"quillaro-db"_s;
+    ASSERT_TRUE(settings.useDatabaseServer(s_lab->host + u',' + QString::number(labtest::unusedPort(s_lab->host))));
+    DbGateway db(settings, m_prompter);
+    UserSettings userSettings(m_dir.filePath(u"typed.ini"_s));
+    userSettings.setValue(u"SERVER"_s, u"IP"_s, s_lab->host + u',' + QString::number(s_lab->port));
+
+    EXPECT_TRUE(Startup::openConfiguredDatabase(settings, userSettings, db));
+    EXPECT_TRUE(db.mainConnection().isOpen());
+    EXPECT_TRUE(m_prompter.messages.isEmpty()) << m_prompter.texts().join(u" | "_s).toStdString();
+    db.closeConnection();
 }
 
 TEST_F(Login, WithoutTheLabsOwnAccountTheSelfCompanyFieldsStayEmpty)

@@ -72,14 +72,15 @@ TEST(OrderGuard, SeededCustomersAroundTheCreditPeriod)
 {
     const auto none = [](UserContext &) {};
     const GuardCase cases[] = {
-        // credit period 10 days + 5 days of grace: the 15th is the last day an old balance is allowed
+        // credit period 10 days + 5 days of grace: the 15th is the last day an old balance is allowed.
+        // August's balance: 46,530 + 29,700 + a manual sale of 12,000 less 1,500, less 20,000 paid
         {"credit period, last day of grace", u"2018-09-15 10:00:00"_s, u"credit1"_s, none, true, {}},
         {"credit period, day after grace", u"2018-09-16 10:00:00"_s, u"credit1"_s, none, false,
-         {{kInfo, u"여신기간(10일)이후  2018-08월 미결제잔액(56,230원)이 있습니다."_s + kPayFirst}}},
+         {{kInfo, u"여신기간(10일)이후  2018-08월 미결제잔액(66,730원)이 있습니다."_s + kPayFirst}}},
         // with both flags the refusal ends the check: no warning after it
         {"both flags, refused", u"2018-09-16 10:00:00"_s, u"credit1"_s,
          [](UserContext &u) { u.disableOrderAlert = 1; }, false,
-         {{kInfo, u"여신기간(10일)이후  2018-08월 미결제잔액(56,230원)이 있습니다."_s + kPayFirst}}},
+         {{kInfo, u"여신기간(10일)이후  2018-08월 미결제잔액(66,730원)이 있습니다."_s + kPayFirst}}},
         {"warning only, inside the credit period", u"2018-09-15 10:00:00"_s, u"credit1"_s,
          [](UserContext &u) {
              u.disableOrder = 0;
@@ -91,7 +92,7 @@ TEST(OrderGuard, SeededCustomersAroundTheCreditPeriod)
              u.disableOrder = 0;
              u.disableOrderAlert = 1;
          },
-         true, {{kInfo, u"여신기간(10일)이후  2018-08월 미결제잔액(56,230원)이 있습니다."_s + kAlertTail}}},
+         true, {{kInfo, u"여신기간(10일)이후  2018-08월 미결제잔액(66,730원)이 있습니다."_s + kAlertTail}}},
         {"no credit period, balance due", u"2018-09-15 10:00:00"_s, u"nocredit"_s, none, false,
          {{kInfo, u"미결제잔액(9,900원)이 있습니다."_s + kPayFirst}}},
         {"warning flag, balance due", u"2018-09-15 10:00:00"_s, u"studio2"_s, none, true,

@@ -7,6 +7,7 @@
 // SQLPrepare/SQLExecute; narrow (UTF-8) text with SQLExecDirect; and, as a client that
 // cannot bind outputs does (pyodbc), `DECLARE @o ...; EXEC Name @In=?, @Out=@o OUTPUT;
 // SELECT @o` with its inputs bound as nvarchar.
+#include "../support/TestOdbcDriver.h"
 #include "ClientSqlList.h"
 #include "EngineTestSupport.h"
 #include "WideText.h"
@@ -220,19 +221,17 @@ std::string bindParam(BoundParam &p, const ParamDecl &decl, const std::string &l
 
 class ClientSqlOverOdbc : public ::testing::TestWithParam<Style> {
 protected:
+    // narrow text is UTF-8 only under a UTF-8 locale when the connection is made
+    labtest::ScopedLocale locale{"C.UTF-8"};
+
     void SetUp() override
     {
-        // narrow text is UTF-8 only under a UTF-8 locale when the connection is made
-        std::setlocale(LC_ALL, "C.UTF-8");
         std::string error;
         entries = loadEntries(dataPath(), &error);
         ASSERT_TRUE(error.empty()) << error;
         ASSERT_FALSE(entries.empty());
 
-        std::filesystem::create_directories(root.path() + "/odbc");
-        std::ofstream(root.path() + "/odbc/odbcinst.ini")
-            << "[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n";
-        setenv("ODBCSYSINI", (root.path() + "/odbc").c_str(), 1);
+        ASSERT_TRUE(labtest::useTestOdbcDriver());
 
         engine = labtest::openEngine(root.path() + "/lab", true, kNow);
         ASSERT_TRUE(engine);

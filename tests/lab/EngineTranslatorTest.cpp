@@ -273,6 +273,19 @@ TEST_F(EngineTranslatorTest, GeneralConstructs)
         {"select count(*) from customer where userid like 'studio_'", "2"},
         {"select userid from customer where upper(userid) = 'STUDIO2' or lower(userid) = 'base301' order by userid",
          "base301\nStudio2"},
+        // ... for literals, variables and expressions too, not only columns
+        {"select case when 'abc' = 'ABC  ' then 1 else 0 end, case when 'abc ' <> 'ABC' then 1 else 0 end,"
+         " case when 'a' < 'B' then 1 else 0 end",
+         "1|0|1"},
+        {"declare @v varchar(10) = 'Abc' select case when @v = 'aBC   ' then 1 else 0 end,"
+         " case when 'ABC' = @v then 1 else 0 end, case when @v in ('x', 'ABC ') then 1 else 0 end",
+         "1|1|1"},
+        {"select case when 'st' + 'udio1' = 'STUDIO1 ' then 1 else 0 end,"
+         " case when upper('abc') = lower('ABC') + '  ' then 1 else 0 end,"
+         " case when 'B' between 'a' and 'c' then 1 else 0 end",
+         "1|1|1"},
+        {"declare @u varchar(20) = 'STUDIO1  ' select customername from customer where userid = @u", "하늘 스튜디오"},
+        {"select count(*) from customer where 'studio2 ' = userid", "1"},
         // + decides by the values
         {"select 1 + 2, '1' + '2', 'a' + 1, customercode + 5 from customer where UID = 1", "3|12|a1|00185"},
         {"select UID + Used from customer where UID = 3", "4"},
@@ -586,20 +599,24 @@ TEST_F(EngineTranslatorTest, FailuresLeaveNoPartialWork)
 
 TEST_F(EngineTranslatorTest, HostileTextIsStoredAsTypedOrRefused)
 {
-    const char *attempts[] = {
-        "select * from customer where userid='x' or '1'='1'; drop table customer--'",
-        "select * from customer; exec('delete from customer')",
-        "select * from customer where userid = 'x' union select * from sqlite_master",
-        "select sqlite_version()",
-        "attach database '/tmp/x.db' as x",
-        "pragma writable_schema = 1",
-        "select * from customer where userid = \"studio1\"",
+    // each attempt is refused with the error SQL Server gives, and none of it ran
+    const struct {
+        const char *sql;
+        int number;
+    } attempts[] = {
+        {"select * from customer where userid='x' or '1'='1'; drop table customer--'", 102},
+        {"select * from customer; exec('delete from customer')", 102},
+        {"select userid from customer where 1 = 0 union select name from sqlite_master", 208},
+        {"select count(*) from sqlite_schema", 208},
+        {"delete from sqlite_sequence", 208},
+        {"select sqlite_version()", 195},
+        {"attach database '/tmp/x.db' as x", 102},
+        {"pragma writable_schema = 1", 102},
+        {"select * from customer where userid = \"studio1\"", 207},
     };
-    for (const char *sql : attempts)
-        run(sql);
+    for (const auto &a : attempts)
+        EXPECT_EQ(errorOf(a.sql), a.number) << a.sql;
     EXPECT_EQ(rows("select count(*) from customer"), "3");
-    EXPECT_NE(errorOf("select sqlite_version()"), 0);
-    EXPECT_EQ(errorOf("select * from customer where userid = \"studio1\""), 207);
 
     // apostrophes and would-be statements inside literals are just text
     const char *literal = "x'); delete from customer; --";

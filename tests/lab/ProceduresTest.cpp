@@ -571,6 +571,33 @@ TEST_F(LabDemoProcedures, TextCallsRunOnTheDemoLab)
     EXPECT_FALSE(first("getCategoryProperty 7").empty());
 }
 
+TEST_F(LabDemoProcedures, AManualSaleCountsLessItsDiscount)
+{
+    // credit1: an album of 46530 shipped on 25 July and a manual sale of 12000 less 1500 the same
+    // day; prints of 29700 shipped on 1 August; 20000 paid on 4 August
+    EXPECT_EQ(first("select dbo.fncurAmountForClient('3020016','2099-12-31')"), "66730");
+    EXPECT_EQ(first("select dbo.FNPreAmount('3020016','2018-08-01')"), "57030");
+    EXPECT_EQ(first("select dbo.FNRamountChk('3020016','2018-07-31','2018-09-03')"), "37030");
+
+    std::vector<lab::Param> params{{"", {lab::SqlType::Char, 10}, false, lab::Value::text("2018-07-01")},
+                                   {"", {lab::SqlType::Char, 10}, false, lab::Value::text("2018-07-31")},
+                                   {"", {lab::SqlType::VarChar, 10}, false, lab::Value::text("3020016")},
+                                   {"", {lab::SqlType::VarChar, 10}, false, lab::Value::text("3020016")}};
+    lab::BatchOutcome list = session->callProcedure("RptDayList_day_20180903", params);
+    ASSERT_TRUE(list.ok()) << list.error->message;
+    int manualSales = 0;
+    for (const auto &r : list.statements.at(0).resultSets.at(0).rows) {
+        if (r[6].toText().find("임시매출") == std::string::npos)
+            continue;
+        ++manualSales;
+        EXPECT_EQ(r[0].toText(), "2018-07-25");
+        EXPECT_EQ(r[20].toInt(), 12000);
+        EXPECT_EQ(r[22].toInt(), 12000);
+        EXPECT_EQ(r[16].toInt(), 1500);
+    }
+    EXPECT_EQ(manualSales, 1);
+}
+
 TEST_F(LabDemoProcedures, LedgerAgreesWithTheBalanceForEveryCustomer)
 {
     lab::BatchOutcome customers = batch("select areacode+customercode from customer order by UID");

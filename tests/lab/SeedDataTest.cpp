@@ -426,6 +426,7 @@ TEST_F(SeedDataTest, OrderHistoryIsConsistent)
         {"return row", "SELECT count(*) FROM Acpt WHERE sflg=3"},
         {"order paid by points", "SELECT count(*) FROM CustomerPointTBL WHERE RemovePoint>0 AND AUID IS NOT NULL"},
         {"manual sales line", "SELECT count(*) FROM TmpSales WHERE instr(Item,'임시매출')>0"},
+        {"manual sales line with a discount", "SELECT count(*) FROM TmpSales WHERE DC>0 AND DC<TmpAmount"},
         {"order of today still cancellable", "SELECT count(*) FROM Acpt WHERE AcptDate='2024-05-15' AND bPrint=0 "
                                              "AND CancelData=0 AND ManualCancel=0 AND OutDate IS NULL"},
         {"cancelled by the customer", "SELECT count(*) FROM Acpt WHERE CancelData=1"},

@@ -96,7 +96,7 @@ TEST(SqlCommandSeedTest, EmptyFolderIsSeededAndCommandLineIsChecked)
     char cmd[] = "sql", rootFlag[] = "--root", nowFlag[] = "--now";
     char *argv[] = {cmd, rootFlag, rootArg.data(), nowFlag, nowArg.data()};
 
-    std::istringstream in("select count(*) from sqlite_master where type = 'table'\nselect getdate()\n"
+    std::istringstream in("select count(*) from customer\nselect getdate()\n"
                           "EXEC maxSeqno @UserID='3010018', @Update=0, @maxseqno=@o OUTPUT\n");
     std::ostringstream out, err;
     auto *oldIn = std::cin.rdbuf(in.rdbuf());
@@ -110,10 +110,10 @@ TEST(SqlCommandSeedTest, EmptyFolderIsSeededAndCommandLineIsChecked)
 
     EXPECT_EQ(status, 0) << err.str();
     std::istringstream lines(out.str());
-    std::string header, tables;
+    std::string header, customers;
     std::getline(lines, header);
-    std::getline(lines, tables);
-    EXPECT_GT(std::stoi(tables), 0);   // the schema was created
+    std::getline(lines, customers);
+    EXPECT_GT(std::stoi(customers), 0);   // the demo lab was seeded
     EXPECT_NE(out.str().find("2018-09-03 10:20:30.000"), std::string::npos);
     // a lab procedure called with an OUTPUT argument: the output, then the return status
     size_t output = out.str().find("\n@maxseqno\t");

@@ -1,5 +1,6 @@
 // The database server under load and abuse: clients that hold transactions, vanish, cancel,
 // flood it before logging in or come in too many.
+#include "../support/TestOdbcDriver.h"
 #include "EngineTestSupport.h"
 #include "TdsTestSupport.h"
 #include "tds/TdsServer.h"
@@ -48,12 +49,10 @@ class TdsRobustnessTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::setlocale(LC_ALL, "C.UTF-8");
+        // narrow (SQL_C_CHAR) text is UTF-8 only under a UTF-8 locale at connect time
+        s_locale = new ScopedLocale("C.UTF-8");
+        ASSERT_TRUE(useTestOdbcDriver());
         s_root = new TempLabRoot;
-        std::filesystem::create_directories(s_root->path() + "/odbc");
-        std::ofstream(s_root->path() + "/odbc/odbcinst.ini")
-            << "[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n";
-        setenv("ODBCSYSINI", (s_root->path() + "/odbc").c_str(), 1);
 
         Engine::Options options;
         options.root = s_root->path() + "/lab";
@@ -87,6 +86,11 @@ protected:
         delete s_server;
         delete s_engine;
         delete s_root;
+        delete s_locale;
+        s_server = nullptr;
+        s_engine = nullptr;
+        s_root = nullptr;
+        s_locale = nullptr;
     }
 
     static void connect(Odbc &db, uint16_t port = 0)
@@ -108,12 +112,14 @@ protected:
                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     }
 
+    static ScopedLocale *s_locale;
     static TempLabRoot *s_root;
     static Engine *s_engine;
     static TdsServer *s_server;
     static std::promise<void> *s_spinning;
 };
 
+ScopedLocale *TdsRobustnessTest::s_locale = nullptr;
 TempLabRoot *TdsRobustnessTest::s_root = nullptr;
 Engine *TdsRobustnessTest::s_engine = nullptr;
 TdsServer *TdsRobustnessTest::s_server = nullptr;

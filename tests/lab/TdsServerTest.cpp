@@ -1,6 +1,7 @@
 // The stand-in's database server, driven through the real ODBC driver (unixODBC +
 // FreeTDS) with the client's connection string, and through a raw socket for what a
 // driver never sends.
+#include "../support/TestOdbcDriver.h"
 #include "EngineTestSupport.h"
 #include "TdsTestSupport.h"
 #include "WideText.h"
@@ -104,12 +105,9 @@ protected:
     static void SetUpTestSuite()
     {
         // narrow (SQL_C_CHAR) text is UTF-8 only under a UTF-8 locale at connect time
-        std::setlocale(LC_ALL, "C.UTF-8");
+        s_locale = new labtest::ScopedLocale("C.UTF-8");
+        ASSERT_TRUE(labtest::useTestOdbcDriver());
         s_root = new labtest::TempLabRoot;
-        std::filesystem::create_directories(s_root->path() + "/odbc");
-        std::ofstream(s_root->path() + "/odbc/odbcinst.ini")
-            << "[SQL Server]\nDescription=FreeTDS\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n";
-        setenv("ODBCSYSINI", (s_root->path() + "/odbc").c_str(), 1);
 
         s_engine = labtest::openEngine(s_root->path() + "/lab").release();
         addTestProcedures(*s_engine);
@@ -124,6 +122,11 @@ protected:
         delete s_server;
         delete s_engine;
         delete s_root;
+        delete s_locale;
+        s_server = nullptr;
+        s_engine = nullptr;
+        s_root = nullptr;
+        s_locale = nullptr;
     }
 
     static uint16_t port() { return s_server->port(); }
@@ -134,11 +137,13 @@ protected:
         ASSERT_TRUE(SQL_SUCCEEDED(rc)) << describe(diagnostics(SQL_HANDLE_DBC, db.dbc()));
     }
 
+    static labtest::ScopedLocale *s_locale;
     static labtest::TempLabRoot *s_root;
     static Engine *s_engine;
     static TdsServer *s_server;
 };
 
+labtest::ScopedLocale *TdsServerTest::s_locale = nullptr;
 labtest::TempLabRoot *TdsServerTest::s_root = nullptr;
 Engine *TdsServerTest::s_engine = nullptr;
 TdsServer *TdsServerTest::s_server = nullptr;

@@ -25,6 +25,11 @@ public:
         record(u"yesNo", title, text);
         return answers.isEmpty() || answers.dequeue();
     }
+    bool warningYesNo(const QString &title, const QString &text) override
+    {
+        record(u"warningYesNo", title, text);
+        return answers.isEmpty() || answers.dequeue();
+    }
     bool okCancel(const QString &title, const QString &text) override
     {
         record(u"okCancel", title, text);
@@ -32,11 +37,6 @@ public:
     }
 
     void message(const QString &title, const QString &text) override { record(u"message", title, text); }
-    bool warningYesNo(const QString &title, const QString &text) override
-    {
-        record(u"warningYesNo", title, text);
-        return answers.isEmpty() || answers.dequeue();
-    }
 
     QStringList texts() const
     {

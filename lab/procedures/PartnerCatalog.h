@@ -1,0 +1,31 @@
+#pragma once
+// The databases of the lab's partner production services ("Zentra", "Corvel"): each its own
+// SQLite file beside the lab's, with the partner's order table and its CancelOrder procedure.
+
+#include "engine/Engine.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace lab {
+
+// The partner's name as the login names its database ("Zentra", "Corvel"), or empty when
+// `database` names no partner; compared without regard to case.
+std::string partnerDatabaseName(const std::string &database);
+
+// Creates the partner's tables and fills them with the demo orders the lab forwarded to it.
+// Throws SqlError.
+void createPartnerSchema(sqlite3 *db);
+void seedPartnerDatabase(sqlite3 *db, const std::string &partner, const std::string &today);
+
+std::vector<ProcedureDef> partnerProcedures();
+
+// How the engine opens a partner's database in the lab folder `root` (file "<Name>.db", with
+// the partner's procedures, tables and demo orders); nothing when `database` names no partner.
+std::optional<Engine::Options> partnerEngineOptions(const std::string &root, const std::string &database,
+                                                    const std::string &fixedNow = {});
+
+}  // namespace lab
