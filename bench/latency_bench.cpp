@@ -14,7 +14,10 @@
 #include "engine/Engine.h"
 #include "order/OrderEntryView.h"
 #include "order/OrderWaitList.h"
+#include "tracking/StatusView.h"
+#include "core/AppContext.h"
 #include "procedures/LabCatalog.h"
+#include "seed/DemoPartners.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
@@ -25,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -159,7 +163,6 @@ struct Figure
     quint64 trips = 0;
     quint64 connections = 0;
     bool tripsVary = false;
-    QString note;
 };
 
 // One action's figures at one distance, the actions in script order.
@@ -176,12 +179,6 @@ public:
         f.ms.push_back(ms);
         f.trips = trips;
         f.connections = connections;
-    }
-    void note(const QString &action, const QString &text)
-    {
-        if (!m_figures.contains(action))
-            m_order << action;
-        m_figures[action].note = text;
     }
     const QStringList &order() const { return m_order; }
     const Figure *find(const QString &action) const
@@ -225,7 +222,8 @@ struct Options
 };
 
 // One customer's session as the program runs it: log in, open the order entry view, every
-// product tab, a scripted album, a print order of a photo folder, queueing it.
+// product tab, a scripted album, a print order of a photo folder, queueing it; then the status
+// view of the orders sent.
 class Script
 {
 public:
@@ -237,7 +235,13 @@ public:
                                               .arg(lab.database.port())
                                               .arg(QString::fromStdString(kPassword));
         m_settings.SMSIP = lab.host;
+        m_settings.TMPIP = lab.host;
         m_settings.site.webPort = lab.web.port();
+        // the print partner's status service is among the lab's pages
+        m_settings.site.briscoHost = lab.host + u':' + QString::number(lab.web.port());
+        m_settings.site.briscoSiteCode = QString::fromLatin1(lab::seed::kBriscoSiteCode);
+        m_settings.tempFolder = work + u"/temp"_s;
+        QDir().mkpath(m_settings.tempFolder);
     }
 
     bool run(int round)
@@ -301,12 +305,30 @@ public:
         measure(u"queue the print order"_s, [&] { view->queueOrder(); });
         if (view->waitList().count() != 1)
             return fail("the print order was not queued: " + m_prompter.shown.join(u" | "_s).toStdString());
-        m_sheet.note(u"open the status view"_s, u"not in this tree"_s);
         view.reset();
+
+        // the orders sent so far, with their work and delivery states
+        UserSettings userSettings(m_work + u"/status-%1.ini"_s.arg(round));
+        AppContext context{m_settings, userSettings, m_user, db, m_prompter};
+        std::unique_ptr<StatusView> status;
+        bool listed = false;
+        measure(u"open the status view (list searched)"_s, [&] {
+            status = std::make_unique<StatusView>(context);
+            QObject::connect(status.get(), &StatusView::searchFinished, status.get(), [&] { listed = true; },
+                             Qt::SingleShotConnection);
+            status->resize(1400, 900);
+            status->show();
+            waitFor([&] { return listed; }, 60000);
+        });
+        if (!listed)
+            return fail("the status view did not list the orders");
+        m_listedOrders = status->list()->rowCount();
+        status.reset();
         return true;
     }
 
     qint64 albumTotal() const { return m_albumTotal; }
+    int listedOrders() const { return m_listedOrders; }
     qint64 printTotal() const { return m_printTotal; }
 
 private:
@@ -373,6 +395,7 @@ private:
     UserContext m_user;
     qint64 m_albumTotal = 0;
     qint64 m_printTotal = 0;
+    int m_listedOrders = 0;
 };
 
 Options parse(const QStringList &args)
@@ -412,8 +435,6 @@ void printTable(const Options &o, const std::vector<Sheet> &sheets)
             const Figure *f = s.find(action);
             if (!f) {
                 std::printf(" | %21s", "-");
-            } else if (f->ms.empty()) {
-                std::printf(" | %21s", qPrintable(f->note));
             } else {
                 std::printf(" | %5llu %5llu %9.1f%s", static_cast<unsigned long long>(f->trips),
                             static_cast<unsigned long long>(f->connections), median(f->ms), f->tripsVary ? "*" : "");
@@ -469,8 +490,9 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "latency_bench: the script stopped at %d ms\n", latency);
                 return 1;
             }
-            std::printf("  %d ms, run %d: album %lld won, prints %lld won\n", latency, r + 1,
-                        static_cast<long long>(script.albumTotal()), static_cast<long long>(script.printTotal()));
+            std::printf("  %d ms, run %d: album %lld won, prints %lld won, %d orders listed\n", latency, r + 1,
+                        static_cast<long long>(script.albumTotal()), static_cast<long long>(script.printTotal()),
+                        script.listedOrders());
             std::fflush(stdout);
         }
         lab.web.stop();
