@@ -110,7 +110,6 @@ DeliveryAddrDialog::DeliveryAddrDialog(AppContext &context, PaymentHandOver &par
     connect(m_search, &QToolButton::clicked, this, &DeliveryAddrDialog::searchPostcode);
     connect(ok, &QPushButton::clicked, this, &DeliveryAddrDialog::confirm);
     connect(this, &QDialog::finished, this, [this] { m_poll.stop(); });
-    FocusColours::install(this);
 }
 
 DeliveryAddrDialog::~DeliveryAddrDialog() = default;

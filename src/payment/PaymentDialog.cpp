@@ -225,7 +225,6 @@ void PaymentDialog::buildUi()
     connect(m_pointButton, &QPushButton::clicked, this, &PaymentDialog::payWithPoints);
     connect(m_onlineButton, &QPushButton::clicked, this, &PaymentDialog::onlineButton);
     connect(m_addressButton, &QPushButton::clicked, this, &PaymentDialog::enterAddress);
-    FocusColours::install(this);
 }
 
 int PaymentDialog::exec()

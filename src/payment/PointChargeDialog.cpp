@@ -55,7 +55,6 @@ PointChargeDialog::PointChargeDialog(AppContext &context, QWidget *parent)
     setTabOrder(m_amount, m_pay);
     setTabOrder(m_pay, m_points);
     setTabOrder(m_points, m_after);
-    FocusColours::install(this);
 
     connect(m_amount, &QLineEdit::textChanged, this, &PointChargeDialog::showPointsAfter);
 }

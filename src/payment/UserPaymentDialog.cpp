@@ -49,7 +49,6 @@ UserPaymentDialog::UserPaymentDialog(AppContext &context, QWidget *parent)
     setMinimumWidth(360);
     setTabOrder(m_amount, m_pay);
     setTabOrder(m_pay, m_balance);
-    FocusColours::install(this);
 }
 
 void UserPaymentDialog::load()

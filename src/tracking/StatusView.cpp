@@ -508,7 +508,8 @@ void StatusView::openTracking(const QString &address)
 void StatusView::exportList()
 {
     QString error;
-    if (exportGridToSpreadsheet(m_list, QString::fromUtf16(SheetName), QString::fromUtf16(SheetName), &error)
+    if (exportGridToSpreadsheet(m_list, QString::fromUtf16(SheetName), QString::fromUtf16(SheetName),
+                                m_context.prompter, &error)
         == GridExportOutcome::Failed)
         m_context.prompter.error(u"Error 확인"_s, error);
 }
