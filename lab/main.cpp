@@ -13,6 +13,7 @@ int main(int argc, char **argv)
         return runServeCommand(argc - 1, argv + 1);
     std::fprintf(stderr,
                  "usage: quillaro-lab sql --root DIR [--now 'yyyy-mm-dd hh:mi:ss']\n"
-                 "       quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S] [--web-port P]\n");
+                 "       quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S] [--web-port P]\n"
+                 "                          [--ftp-port P [--ftp-password S]]\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 // quillaro-lab serve: runs the stand-in lab's servers until SIGTERM or SIGINT.
 #include "engine/Engine.h"
+#include "ftp/FtpServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
@@ -17,12 +18,15 @@ namespace {
 constexpr uint16_t kDefaultDbPort = 10433;
 constexpr const char *kDefaultDbPassword = "quillaro-db";   // the demo lab's; override by option or environment
 constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
+// The FTP account's password has no built-in value: the installation (the demo, a test) chooses it.
+constexpr const char *kFtpPasswordVariable = "QUILLARO_LAB_FTP_PASSWORD";
 
 struct ServeOptions {
     std::string root;
     std::string host = "127.0.0.1";
     uint16_t dbPort = kDefaultDbPort;
     std::string dbPassword;
+    std::string ftpPassword;
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
@@ -32,9 +36,11 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S]\n"
-                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P] [--ftp-port P]\n"
-                 "The database password may also come from %s.\n",
-                 kPasswordVariable);
+                 "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
+                 "                          [--ftp-port P [--ftp-password S]]\n"
+                 "The database password may also come from %s, the FTP password (required\n"
+                 "with --ftp-port) from %s.\n",
+                 kPasswordVariable, kFtpPasswordVariable);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -62,6 +68,7 @@ bool isTimestamp(const std::string &s)
 bool parseOptions(int argc, char **argv, ServeOptions *o)
 {
     std::optional<std::string> password;
+    std::optional<std::string> ftpPassword;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -96,6 +103,10 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             if (!take())
                 return false;
             password = value;
+        } else if (arg == "--ftp-password") {
+            if (!take())
+                return false;
+            ftpPassword = value;
         } else if (arg == "--now") {
             if (!take())
                 return false;
@@ -132,6 +143,15 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
         o->dbPassword = env;
     else
         o->dbPassword = kDefaultDbPassword;
+    if (ftpPassword)
+        o->ftpPassword = *ftpPassword;
+    else if (const char *env = std::getenv(kFtpPasswordVariable))
+        o->ftpPassword = env;
+    if (o->ftpPort && o->ftpPassword.empty()) {
+        std::fprintf(stderr, "quillaro-lab: --ftp-port needs the FTP password (--ftp-password or %s)\n",
+                     kFtpPasswordVariable);
+        return false;
+    }
     return true;
 }
 
@@ -190,9 +210,23 @@ int runServeCommand(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    lab::FtpServer ftp;
+    if (options.ftpPort) {
+        const std::string ftpRoot = (std::filesystem::path(options.root) / "ftp").string();
+        if (!ftp.start(options.host, *options.ftpPort, ftpRoot, options.ftpPassword, &error)) {
+            std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
+            web.stop();
+            database.stop();
+            return 1;
+        }
+        std::printf("quillaro-lab: ftp on %s:%d\n", options.host.c_str(), ftp.port());
+        std::fflush(stdout);
+    }
+
     int signal = 0;
     while (sigwait(&stopSignals, &signal) != 0) {
     }
+    ftp.stop();
     web.stop();
     database.stop();
     return 0;

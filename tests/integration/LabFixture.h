@@ -129,7 +129,8 @@ public:
 
         // the lab seeds its database before listening; allow it a generous while
         const std::string marker = "quillaro-lab: database on ";
-        std::string text;
+        std::string &text = m_output;
+        text.clear();
         for (int waited = 0; waited < 120000;) {
             pollfd p{m_out, POLLIN, 0};
             const int r = ::poll(&p, 1, 200);
@@ -166,6 +167,33 @@ public:
         }
     }
 
+    // The port of a server the lab announces after its database ("web", "ftp"): reads on to its
+    // "quillaro-lab: <server> on HOST:PORT" line; 0 when the lab does not announce it.
+    int serverPort(const std::string &server)
+    {
+        const std::string marker = "quillaro-lab: " + server + " on ";
+        for (int waited = 0; waited < 60000 && m_out >= 0;) {
+            const size_t at = m_output.find(marker);
+            const size_t eol = at == std::string::npos ? at : m_output.find('\n', at);
+            if (eol != std::string::npos)
+                return std::stoi(m_output.substr(m_output.rfind(':', eol) + 1, eol - m_output.rfind(':', eol) - 1));
+            pollfd p{m_out, POLLIN, 0};
+            const int r = ::poll(&p, 1, 200);
+            waited += 200;
+            if (r > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+                if (n <= 0)
+                    return 0;
+                m_output.append(buffer, size_t(n));
+            }
+        }
+        return 0;
+    }
+
+    // The lab's folder (its database, and the FTP root in ftp/).
+    QString rootPath() const { return m_root.path(); }
+
     QString connectionString(const QString &password = QStringLiteral("quillaro-db")) const
     {
         return labtest::connectionString(host, port, password);
@@ -188,6 +216,7 @@ private:
     QTemporaryDir m_root;
     pid_t m_pid = -1;
     int m_out = -1;
+    std::string m_output;   // what the lab printed so far
 };
 
 // The lab a whole test suite shares, for its SetUpTestSuite: the test driver set-up, then the lab
