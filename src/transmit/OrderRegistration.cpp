@@ -144,7 +144,8 @@ QString OrderRegistration::headerClientName(const QString &clientName)
 
 int OrderRegistration::imageFullFlag(const QString &optionCode)
 {
-    switch (optionCode.isEmpty() ? QChar() : optionCode.at(0).toUpper().unicode()) {
+    const char16_t first = optionCode.isEmpty() ? u'\0' : optionCode.at(0).toUpper().unicode();
+    switch (first) {
     case u'I': return 1;
     case u'L': return 2;
     case u'R': return 3;
