@@ -91,7 +91,7 @@ bool writeAll(int fd, const std::string &data)
 {
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -101,26 +101,29 @@ bool writeAll(int fd, const std::string &data)
     return true;
 }
 
-// Waits for the child's "ready" line; false on its end, its failure or the time-out.
-bool awaitReady(int fd, std::string *said)
+enum class Start { Ready, Ended, TimedOut };
+
+// Waits for the child's "ready" line.
+Start awaitReady(int fd)
 {
+    std::string said;
     for (int waited = 0; waited < kReadyTimeoutMs;) {
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, 100);
         waited += 100;
         if (r < 0 && errno != EINTR)
-            return false;
+            return Start::Ended;
         if (r <= 0)
             continue;
         char buffer[64];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0)
-            return false;
-        said->append(buffer, size_t(n));
-        if (said->find("ready\n") != std::string::npos)
-            return true;
+            return Start::Ended;
+        said.append(buffer, size_t(n));
+        if (said.find("ready\n") != std::string::npos)
+            return Start::Ready;
     }
-    return false;
+    return Start::TimedOut;
 }
 
 std::string describeExit(int status)
@@ -177,11 +180,13 @@ bool FtpServer::start(const std::string &host, int port, const std::string &root
         return false;
     const int boundTo = boundPort(listener);
 
+    // The child's standard input is a socket so that writing the password to a child that
+    // already died fails with EPIPE instead of raising SIGPIPE in the caller.
     int input[2];
     int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
         ::close(listener);
-        return fail(error, "pipe: " + lastError());
+        return fail(error, "socketpair: " + lastError());
     }
     if (::pipe2(output, O_CLOEXEC) != 0) {
         ::close(listener);
@@ -210,7 +215,12 @@ bool FtpServer::start(const std::string &host, int port, const std::string &root
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(1);   // the lab died before the line above
-        if (::dup2(input[0], 0) < 0 || ::dup2(output[1], 1) < 0 || ::dup2(listener, kChildListenFd) < 0)
+        // Out of the way first: any of them may already sit on 0, 1 or 3.
+        const int in = ::fcntl(input[0], F_DUPFD, 10);
+        const int out = ::fcntl(output[1], F_DUPFD, 10);
+        const int listen = ::fcntl(listener, F_DUPFD, 10);
+        if (in < 0 || out < 0 || listen < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0
+            || ::dup2(listen, kChildListenFd) < 0)
             ::_exit(126);
         ::close_range(kChildListenFd + 1, ~0U, 0);   // the lab's other sockets and files stay with the lab
         ::execv(kPython, argv.data());
@@ -225,18 +235,24 @@ bool FtpServer::start(const std::string &host, int port, const std::string &root
         return fail(error, "fork: " + lastError());
     }
     m_pid = pid;
-    m_passwordPipe = input[1];
+    m_childInput = input[1];
 
-    std::string said;
-    const bool sent = writeAll(m_passwordPipe, password + "\n");
-    const bool ready = sent && awaitReady(output[0], &said);
+    const bool sent = writeAll(m_childInput, password + "\n");
+    const Start started = sent ? awaitReady(output[0]) : Start::Ended;
     ::close(output[0]);
-    if (!ready) {
-        int status = 0;
+    if (started != Start::Ready) {
         std::string why = "it did not start in time";
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            why = describeExit(status);
-            m_pid = -1;
+        if (started == Start::Ended) {
+            // it closed its output: it is ending, give it a moment to be reaped
+            int status = 0;
+            for (int waited = 0; waited < kStopTimeoutMs; waited += 20) {
+                if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                    why = describeExit(status);
+                    m_pid = -1;
+                    break;
+                }
+                ::usleep(20000);
+            }
         }
         stop();
         return fail(error, "the FTP server (" + script + ") did not start: " + why);
@@ -247,9 +263,9 @@ bool FtpServer::start(const std::string &host, int port, const std::string &root
 
 void FtpServer::stop()
 {
-    if (m_passwordPipe >= 0) {
-        ::close(m_passwordPipe);
-        m_passwordPipe = -1;
+    if (m_childInput >= 0) {
+        ::close(m_childInput);
+        m_childInput = -1;
     }
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);

@@ -3,7 +3,7 @@
 // process. The lab binds the listening socket itself and hands it down, so the port is known
 // at once and a taken port is the lab's own error. The child ends with the lab: when stop()
 // runs, when the lab ends, and when the lab is killed (parent-death signal, and the end of the
-// pipe that carried the password).
+// socket that carried the password).
 
 #include <string>
 #include <sys/types.h>
@@ -32,7 +32,7 @@ public:
 
 private:
     pid_t m_pid = -1;
-    int m_passwordPipe = -1;   // our end of the child's standard input; closing it stops the child
+    int m_childInput = -1;   // our end of the child's standard input (a socket); closing it stops the child
     int m_port = 0;
 };
 

@@ -65,8 +65,24 @@ void AmountCalculator::setTotal(qint64 total)
 {
     m_state.totalAmount = total;
     m_state.totalShown = true;
+    m_state.pricesUnknown = settleFailure();
     if (changed)
         changed();
+}
+
+bool AmountCalculator::settleFailure()
+{
+    const std::optional<DbError> failure = m_prices.takeFailure();
+    if (!failure) {
+        if (!m_state.amountsUnknown())
+            m_failureReported = false;
+        return false;
+    }
+    if (!m_failureReported && failed) {
+        m_failureReported = true;
+        failed(*failure);
+    }
+    return true;
 }
 
 void AmountCalculator::priceSelection()
@@ -264,6 +280,7 @@ void AmountCalculator::recalcPrintAmounts(int photoRow)
     PriceSource::Run run(m_prices);
     const float discount = m_prices.lookupPrintDiscount(m_state.printType, m_state.paper);
     const LeadTimes lead = m_prices.lookupPrintLeadTimes(m_state.printType, m_state.paper);
+    m_state.dueDateUnknown = false;
     m_state.dueDate = estimateDueDate(lead.LeadTime, lead.EditLeadTime);
     const QString areaCode = PriceLookup::areaBaseCode(m_user.adscode);
 
@@ -350,12 +367,21 @@ void AmountCalculator::recalcPrintAmounts(int photoRow)
     setTotal(total);
 }
 
+void AmountCalculator::setDueDate(int leadTime, int editLeadTime)
+{
+    m_state.dueDateUnknown = false;
+    m_state.dueDate = estimateDueDate(leadTime, editLeadTime);
+    if (settleFailure())
+        m_state.dueDateUnknown = true;
+}
+
 QString AmountCalculator::estimateDueDate(int leadTime, int editLeadTime)
 {
     try {
         return m_prices.estimateDueDate(m_state.group.CategoryA, leadTime, editLeadTime);
     } catch (const DbError &) {
         // no due date rather than a broken view; the next recomputation asks again
+        m_state.dueDateUnknown = true;
         return QString();
     }
 }
@@ -368,7 +394,7 @@ void AmountCalculator::refreshDueDate()
         lead += row.LeadTime;
         editLead += row.EditLeadTime;
     }
-    m_state.dueDate = estimateDueDate(lead, editLead);
+    setDueDate(lead, editLead);
     if (changed)
         changed();
 }

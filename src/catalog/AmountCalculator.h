@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class DbError;
+
 class PhotoRows;
 class PriceSource;
 struct SelectionState;
@@ -28,15 +30,21 @@ public:
     void recalcPrintAmounts(int row);
 
     QString estimateDueDate(int leadTime, int editLeadTime = 0);
+    // The due date by the lead times of the option rows; setDueDate(0, 0) takes the group's own.
     void refreshDueDate();
+    void setDueDate(int leadTime, int editLeadTime);
 
     // A wait cursor around the longer rules; told true at the start and false at the end.
     std::function<void(bool)> busy;
     // The total or the due date changed.
     std::function<void()> changed;
+    // A question the lab could not answer; told once until a recomputation succeeds again.
+    std::function<void(const DbError &)> failed;
 
 private:
     void setTotal(qint64 total);
+    // Takes the price source's failure into the state; true when there was one.
+    bool settleFailure();
     QString chosenValue(const QString &label) const;
 
     PriceSource &m_prices;
@@ -44,4 +52,5 @@ private:
     PhotoRows &m_photos;
     const UserContext &m_user;
     QList<PrintSpec> m_printSpecs;
+    bool m_failureReported = false;
 };

@@ -43,10 +43,13 @@ qint64 priceFactor(int priceFactorType, qint64 pages)
 
 qint64 numberIn(const QString &text)
 {
+    // The first run of digits: "30페이지(15장)" holds 30 pages, not 3015.
     QString digits;
     for (const QChar c : text) {
         if (c >= u'0' && c <= u'9')
             digits += c;
+        else if (!digits.isEmpty())
+            break;
     }
     bool ok = false;
     const qint64 n = digits.left(18).toLongLong(&ok);

@@ -19,7 +19,7 @@ float printDiscountFactor(float discountPercent);
 // Other kinds are not defined by the lab and count 1.
 qint64 priceFactor(int priceFactorType, qint64 pages);
 
-// The number in a value such as "20페이지", "3권" or "12" (its digits); 0 when there are none.
+// The number in a value such as "20페이지", "3권" or "12": its first run of digits; 0 when none.
 qint64 numberIn(const QString &text);
 
 // 1234567 -> "1,234,567".

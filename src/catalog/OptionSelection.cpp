@@ -70,7 +70,7 @@ void OptionSelection::openGroup(int tabIndex, const CategoryProperty &group)
     if (group.isPerFile())
         m_state.sizeSelectingKind =
             m_catalog.perFileSizeSelectingKind(group.CategoryA, QString(), &m_state.perFileSizes);
-    m_state.dueDate = m_amounts.estimateDueDate(0, 0);
+    m_amounts.setDueDate(0, 0);
     if (m_amounts.changed)
         m_amounts.changed();
 
@@ -129,6 +129,8 @@ void OptionSelection::buildOptionGrid()
         return;
     }
     emptyPhotoList();
+    // until a spec is fixed, the group's own rule: never the previous tab's
+    m_state.needsFiles = m_state.group.ImageTrans;
 
     const CatalogLookup::OptionKinds kinds = m_catalog.optionKinds(group);
     m_state.groupSelectsSize = kinds.sumSelectSize != 0;
@@ -244,7 +246,8 @@ void OptionSelection::fillValueLists()
     }
 }
 
-void OptionSelection::reloadSizes(const QStringList &sizes, bool perFileEntry, bool chooseOnlyEntry)
+void OptionSelection::reloadSizes(const QStringList &sizes, bool perFileEntry, bool chooseOnlyEntry,
+                                  const QString &keep)
 {
     const int i = m_state.find(T::Size);
     if (i < 0)
@@ -253,7 +256,10 @@ void OptionSelection::reloadSizes(const QStringList &sizes, bool perFileEntry, b
     if (perFileEntry)
         list.prepend(T::PerFileOrder);
     m_state.rows[i].Values = list;
-    m_state.rows[i].Value = chooseOnlyEntry && list.size() == 1 ? list.first() : QString();
+    if (!keep.isEmpty() && list.contains(keep))
+        m_state.rows[i].Value = keep;
+    else
+        m_state.rows[i].Value = chooseOnlyEntry && list.size() == 1 ? list.first() : QString();
 }
 
 void OptionSelection::loadDependentRows(const QString &label, const QString &value)
@@ -492,11 +498,15 @@ void OptionSelection::onOptionChanged(int i)
         if (m_state.rows[i].SelectSize == 1)
             reloadSizes(m_catalog.sizesOfSelectingValue(group, label, value, false), perFile, false);
         else if (i == 0)
-            reloadSizes(m_catalog.sizesUnderFirstValue(group, value, false), perFile, false);
+            reloadSizes(m_catalog.sizesUnderFirstValue(group, value, false), perFile, false,
+                        label == T::Size ? value : QString());
         if (rework && (m_state.rows[i].SelectSize == 1 || i == 0)) {
-            // the reloaded list must not undo the rework's first size
-            if (const int s = m_state.find(T::Size); s >= 0 && !m_state.rows[s].Values.isEmpty())
+            // the reloaded list must not undo the rework's first size, and that size fixes the
+            // spec as the customer's own choice of it would
+            if (const int s = m_state.find(T::Size); s >= 0 && !m_state.rows[s].Values.isEmpty()) {
                 m_state.rows[s].Value = m_state.rows[s].Values.first();
+                fixGeneralSpec(s);
+            }
         }
         loadDependentRows(label, value);
         if (perFile && label == T::Quantity) {

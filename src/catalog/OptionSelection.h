@@ -61,7 +61,9 @@ private:
     void addColourRow(int ownerRow);
     void ensureRow(const QString &label);
     void fillValueLists();
-    void reloadSizes(const QStringList &sizes, bool perFileEntry, bool chooseOnlyEntry);
+    // `keep` stays chosen when it is still in the new list (a size row that is itself the
+    // first row would otherwise lose every choice made in it).
+    void reloadSizes(const QStringList &sizes, bool perFileEntry, bool chooseOnlyEntry, const QString &keep = {});
     void loadDependentRows(const QString &label, const QString &value);
     void showRowPreview(int row);
     void fixAlbumSpec(int row);

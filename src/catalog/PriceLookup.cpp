@@ -41,8 +41,26 @@ PriceLookup::~PriceLookup() = default;
 
 void PriceLookup::beginRun()
 {
-    if (m_runDepth++ == 0)
+    if (m_runDepth++ == 0) {
         m_cache = std::make_unique<Cache>();
+        m_runFailure.reset();
+    }
+}
+
+bool PriceLookup::unanswerable()
+{
+    if (!m_runFailure)
+        return false;
+    noteFailure(*m_runFailure);
+    return true;
+}
+
+void PriceLookup::fail(const DbError &error)
+{
+    noteFailure(error);
+    // one lost connection is one message: the rest of the run asks nothing more
+    if (m_runDepth > 0)
+        m_runFailure = error;
 }
 
 void PriceLookup::endRun()
@@ -64,11 +82,14 @@ std::optional<QList<QVariant>> PriceLookup::firstRow(const QString &sql)
             return *it;
     }
     std::optional<QList<QVariant>> result;
+    if (unanswerable())
+        return result;
     try {
         if (const auto row = m_catalog.db().firstRow(sql))
             result = row->values();
-    } catch (const DbError &) {
-        // a rejected question is a missing answer
+    } catch (const DbError &error) {
+        // no answer, and not a missing price either: the amounts built on it are unknown
+        fail(error);
         result.reset();
     }
     if (m_cache)
@@ -159,6 +180,8 @@ QString PriceLookup::getPrintUnitprice(PrintPriceQuestion &question)
             return *it;
     }
     QString answer = u"0_0_0"_s;
+    if (unanswerable())
+        return answer;
     try {
         DbCommand command(u"Sub_Unitprice_Split"_s);
         command.addInput(u"Adscode"_s, DbType::VarChar, 10, question.Adscode)
@@ -177,7 +200,8 @@ QString PriceLookup::getPrintUnitprice(PrintPriceQuestion &question)
         const QVariant out = command.output(u"sRetUnitpr"_s);
         if (out.isValid() && !out.toString().trimmed().isEmpty())
             answer = out.toString().trimmed();
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        fail(error);
         answer = u"0_0_0"_s;
     }
     if (m_cache)
@@ -242,13 +266,20 @@ QString PriceLookup::estimateDueDate(const QString &group, int leadTime, int edi
 {
     // the database's clock: never cached
     CatalogDb &db = m_catalog.db();
-    const QString start =
-        db.firstText(u"select convert(varchar(50),getdate(),120) from Category where CategoryA="_s + q(group));
-    int days = leadTime;
-    if (leadTime == 0 && editLeadTime == 0) {
-        const auto row = db.firstRow(u"select needtime,EditNeedTime,convert(varchar(50),getdate(),120),ImageTrans "_s
-                                     u"from Category where CategoryA="_s + q(group));
-        days = row && !row->isNull(0) ? row->toInt(0) : 0;
+    if (unanswerable())
+        return QString();
+    try {
+        const QString start =
+            db.firstText(u"select convert(varchar(50),getdate(),120) from Category where CategoryA="_s + q(group));
+        int days = leadTime;
+        if (leadTime == 0 && editLeadTime == 0) {
+            const auto row = db.firstRow(u"select needtime,EditNeedTime,convert(varchar(50),getdate(),120),ImageTrans "_s
+                                         u"from Category where CategoryA="_s + q(group));
+            days = row && !row->isNull(0) ? row->toInt(0) : 0;
+        }
+        return db.firstText(u"select dbo.FNEstimateTime("_s + q(start) + u',' + sqlNumber(days) + u')').trimmed();
+    } catch (const DbError &error) {
+        fail(error);
+        return QString();
     }
-    return db.firstText(u"select dbo.FNEstimateTime("_s + q(start) + u',' + sqlNumber(days) + u')').trimmed();
 }

@@ -43,9 +43,13 @@ private:
     struct Cache;
     // The first row of a select, cached in a run; nothing for no row or a rejected query.
     std::optional<QList<QVariant>> firstRow(const QString &sql);
+    void fail(const DbError &error);
+    // After a failure in this run every further question fails the same way, unasked.
+    bool unanswerable();
 
     CatalogLookup &m_catalog;
     const UserContext &m_user;
     int m_runDepth = 0;
+    std::optional<DbError> m_runFailure;
     std::unique_ptr<Cache> m_cache;
 };

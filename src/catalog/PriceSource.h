@@ -1,12 +1,16 @@
 #pragma once
 
 #include "catalog/CatalogTypes.h"
+#include "db/DbError.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 // What the amount rules ask of the lab: unit prices, discounts, lead times, the specs that
 // select price columns and the due date. PriceLookup asks the database; tests answer from
-// tables. Look-ups never throw: a question the database rejects is a missing price.
+// tables. Look-ups never throw: a question the lab answers with nothing is a missing price;
+// one it could not answer (lost connection, server error) is kept as a failure to report.
 class PriceSource
 {
 public:
@@ -44,7 +48,19 @@ public:
         PriceSource &m_source;
     };
 
+    // The first question since the last call that the lab could not answer. The answers given
+    // meanwhile are not prices: amounts computed from them are unknown.
+    std::optional<DbError> takeFailure() { return std::exchange(m_failure, std::nullopt); }
+
 protected:
     virtual void beginRun() {}
     virtual void endRun() {}
+    void noteFailure(const DbError &error)
+    {
+        if (!m_failure)
+            m_failure = error;
+    }
+
+private:
+    std::optional<DbError> m_failure;
 };

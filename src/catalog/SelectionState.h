@@ -34,6 +34,11 @@ struct SelectionState
     // pricing results
     qint64 totalAmount = 0;
     bool totalShown = false;              // false: the amount label is empty
+    // A price or due-date question failed (not "no such price"): the amount or due date shown
+    // is not the lab's, and nothing may be queued on it.
+    bool pricesUnknown = false;
+    bool dueDateUnknown = false;
+    bool amountsUnknown() const { return pricesUnknown || dueDateUnknown; }
     QString dueDate;
     QString summary;
 

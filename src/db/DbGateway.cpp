@@ -349,6 +349,8 @@ QString DbGateway::encodeText(const QString &text)
     out.replace(u'"', u"_|_"_s);
     out.replace(u'\'', u"_~_"_s);
     out.replace(u"\r\n"_s, u"_$_"_s);
+    // a text box gives bare line feeds; they are line breaks all the same
+    out.replace(u'\n', u"_$_"_s);
     return out;
 }
 

@@ -88,6 +88,7 @@ OrderEntryView::OrderEntryView(DbGateway &db, AppSettings &settings, UserContext
     buildUi();
 
     m_amounts->changed = [this] { showAmounts(); };
+    m_amounts->failed = [this](const DbError &error) { m_db.reportError(error); };
     m_amounts->busy = [](bool on) {
         if (on)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -114,15 +115,18 @@ template<typename F>
 bool OrderEntryView::run(F &&operation)
 {
     CatalogDb::Session session(*m_catalogDb);
-    if (!session.ok())
-        return false;
     try {
-        operation();
-        return true;
+        if (session.ok()) {
+            operation();
+            return true;
+        }
     } catch (const DbError &error) {
         m_db.reportError(error);
-        return false;
     }
+    // a change the lab could not follow: what the labels show is no longer its answer
+    m_state.pricesUnknown = true;
+    showAmounts();
+    return false;
 }
 
 void OrderEntryView::buildUi()
@@ -506,8 +510,12 @@ void OrderEntryView::chooseOption(int row, const QString &value)
 
 void OrderEntryView::showAmounts()
 {
-    m_total->setText(m_state.totalShown ? CatalogMath::thousands(m_state.totalAmount) : QString());
-    m_dueDate->setText(m_state.dueDate);
+    // a failed price question leaves the amounts unknown, never a zero or an empty date
+    const QString unknown = u"확인 불가"_s;
+    m_total->setText(m_state.pricesUnknown ? unknown
+                     : m_state.totalShown ? CatalogMath::thousands(m_state.totalAmount)
+                                          : QString());
+    m_dueDate->setText(m_state.dueDateUnknown ? unknown : m_state.dueDate);
     if (m_dueDateField->isHidden() || !m_dueDateFixed->isChecked())
         m_dueDateField->setText(m_state.dueDate);
     m_optionModel->refresh();

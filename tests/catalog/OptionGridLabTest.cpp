@@ -85,6 +85,36 @@ TEST_F(CatalogLab, GridRowsFollowTheGroupsOptionKinds)
     EXPECT_EQ(rowNamed(u"사이즈"_s).Value, u"4x6"_s);
 }
 
+TEST_F(CatalogLab, SizesChosenByARuleOrFirstInTheGridStay)
+{
+    // the rework's first size fixes the spec as the customer's choice of it would
+    open(u"기타상품"_s);
+    EXPECT_FALSE(state.needsFiles);
+    open(u"재작업"_s);
+    EXPECT_EQ(rowNamed(u"사이즈"_s).Value, u"4x6"_s);
+    EXPECT_NE(state.categorySpecUid, -1);
+    ASSERT_EQ(state.specItems.size(), 1);
+    EXPECT_EQ(state.specItems.first().Spec, u"4x6"_s);
+    EXPECT_FALSE(state.needsFiles);  // the rework group's own rule, not the previous tab's
+    choose(u"재작업사유"_s, u"파손"_s);
+    EXPECT_EQ(rowNamed(u"사이즈"_s).Value, u"4x6"_s);
+    EXPECT_NE(state.categorySpecUid, -1);
+
+    // a group whose only option is its size: choosing one keeps it
+    db.execute(u"insert into Category (CategoryA, seqa, ImageTrans, NeedTime) values ('증명사진', 30, 1, 1)"_s);
+    db.execute(u"insert into CategorySpec (CategoryA, SpecCode, SpecName, Wsize, HSize, seq) values "_s
+                           u"('증명사진', 'ID35', '3.5x4.5cm', 1.38, 1.77, 1), ('증명사진', 'ID57', '5x7cm', 1.97, 2.76, 2)"_s);
+    CategoryProperty idPhotos;  // no customer sees it yet: its properties as the tab would carry them
+    idPhotos.CategoryA = u"증명사진"_s;
+    idPhotos.ImageTrans = true;
+    open(idPhotos);
+    ASSERT_EQ(labels().value(0), u"사이즈"_s);
+    choose(u"사이즈"_s, u"5x7cm"_s);
+    EXPECT_EQ(rowNamed(u"사이즈"_s).Value, u"5x7cm"_s);
+    EXPECT_EQ(rowNamed(u"사이즈"_s).Values, (QStringList{u"3.5x4.5cm"_s, u"5x7cm"_s}));
+    EXPECT_TRUE(state.needsFiles);
+}
+
 TEST_F(CatalogLab, ChoosingAValueReloadsItsDependentRows)
 {
     open(u"일반액자"_s);

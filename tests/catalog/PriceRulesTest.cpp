@@ -31,6 +31,8 @@ TEST(PriceArithmetic, FactorsNumbersAndTexts)
         EXPECT_EQ(CatalogMath::priceFactor(c.type, c.pages), c.factor) << c.type << " " << c.pages;
     EXPECT_EQ(CatalogMath::numberIn(u"20페이지"_s), 20);
     EXPECT_EQ(CatalogMath::numberIn(u"<폴더별페이지>"_s), 0);
+    EXPECT_EQ(CatalogMath::numberIn(u"30페이지(15장)"_s), 30);
+    EXPECT_EQ(CatalogMath::numberIn(u"2권 10장"_s), 2);
     EXPECT_EQ(CatalogMath::thousands(1234567), u"1,234,567"_s);
     EXPECT_EQ(CatalogMath::thousands(-1000), u"-1,000"_s);
     EXPECT_EQ(CatalogMath::fromThousands(u"1,234"_s), 1234);

@@ -54,6 +54,39 @@ TEST_F(CatalogLab, RejectedPriceQuestionsAreMissingPrices)
     EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
+TEST_F(CatalogLab, AQuestionTheLabCannotAnswerLeavesTheAmountsUnknown)
+{
+    int reported = 0;
+    amounts.failed = [&](const DbError &) { ++reported; };
+    open(u"일반액자"_s);
+    choose(u"사이즈"_s, u"8x10"_s);
+    ASSERT_EQ(state.totalAmount, 9690 + 2550);
+    ASSERT_FALSE(state.amountsUnknown());
+
+    // the lab goes away: a recomputation has no prices, which is not a price of 0
+    const QString reachable = settings.mainConnectionString;
+    settings.mainConnectionString = u"Driver={SQL Server};Server=127.0.0.1,1;Database=quillaro;UID=quillaro;PWD=x;"_s;
+    prompter.clear();
+    amounts.priceOptions();
+    EXPECT_TRUE(state.pricesUnknown);
+    EXPECT_TRUE(state.dueDateUnknown);
+    EXPECT_EQ(reported, 1);
+    // one failed connection is told once, not once per question of the run
+    EXPECT_EQ(prompter.texts().count(u"데이터베이스 연결 실패!!!"_s), 1);
+
+    // still gone: the amounts stay unknown and the failure is not reported again
+    amounts.priceOptions();
+    EXPECT_TRUE(state.amountsUnknown());
+    EXPECT_EQ(reported, 1);
+
+    // back: the next recomputation has the lab's prices again
+    settings.mainConnectionString = reachable;
+    amounts.priceOptions();
+    EXPECT_FALSE(state.amountsUnknown());
+    EXPECT_EQ(state.totalAmount, 9690 + 2550);
+    EXPECT_EQ(state.dueDate, u"2018-09-05"_s);
+}
+
 TEST_F(CatalogLab, ARunAsksEachQuestionOnceWithTheSameAnswers)
 {
     open(u"일반액자"_s);

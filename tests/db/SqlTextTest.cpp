@@ -73,6 +73,8 @@ TEST(TextRules, EncodeDecodeRoundTrip)
     EXPECT_EQ(DbGateway::decodeText(encoded), original);
     EXPECT_EQ(DbGateway::decodeText(QVariant()), u""_s);
     EXPECT_EQ(DbGateway::encodeText(QString()), u""_s);
+    // a memo box's bare line feed is a line break as CR LF is; both read back as CR LF
+    EXPECT_EQ(DbGateway::encodeText(u"첫줄\n둘째\r\n셋째"_s), u"첫줄_$_둘째_$_셋째"_s);
 }
 
 TEST(TextRules, SanitizeTransferName)

@@ -226,3 +226,20 @@ TEST(FtpServerLifetime, TheChildEndsWithStopAndWithAKilledLab)
     ASSERT_GT(child, 0);
     EXPECT_TRUE(goneWithin(child, std::chrono::seconds(10)));
 }
+
+// In a program with few files open the listening socket lands on the descriptor the child
+// expects it on; it must still reach the child.
+TEST(FtpServerLifetime, StartsWhicheverDescriptorsAreFree)
+{
+    TempRoot root;
+    const std::string host = loopbackHost();
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ::close_range(3, ~0U, 0);
+        FtpServer server;
+        ::_exit(server.start(host, 0, (root.path / "ftp").string(), kPassword) ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(program, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
