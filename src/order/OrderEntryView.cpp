@@ -16,10 +16,28 @@
 #include "catalog/ProductTabsWidget.h"
 #include "db/DbGateway.h"
 #include "order/OrderWaitListModel.h"
+#include "order/FileSearchDialog.h"
+#include "order/ImageFacts.h"
+#include "order/PhotoSizing.h"
+#include "order/ImageViewerDialog.h"
+#include "order/NameTemplate.h"
+#include "order/IntakeChecks.h"
+#include "order/OrderQueue.h"
+#include "order/OrderRules.h"
+#include "order/OrderWaitList.h"
+#include "order/PhotoIntake.h"
+#include "order/PhotoListEdits.h"
+#include "order/PhotoListFill.h"
 #include "order/PhotoListModel.h"
+#include "order/WaitListStore.h"
+#include "ui/DropHintWidget.h"
+#include "ui/DropTableView.h"
+#include "ui/FolderTreeWidget.h"
+#include "ui/ScaledImageLoader.h"
 #include "catalog/ItemPickerDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -31,8 +49,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -85,7 +106,10 @@ OrderEntryView::OrderEntryView(DbGateway &db, AppSettings &settings, UserContext
     m_selection = std::make_unique<OptionSelection>(*m_catalog, m_state, m_photos, *m_amounts, prompter, user);
     m_favorites = std::make_unique<Favorites>(*m_catalogDb, user);
 
+    m_orders = new OrderWaitList(this);
+    m_dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     buildUi();
+    connectComposition();
 
     m_amounts->changed = [this] { showAmounts(); };
     m_amounts->failed = [this](const DbError &error) { m_db.reportError(error); };
@@ -98,7 +122,7 @@ OrderEntryView::OrderEntryView(DbGateway &db, AppSettings &settings, UserContext
     OptionSelectionHooks &hooks = m_selection->hooks;
     hooks.emptyPhotoList = [this] { showEmptyPhotoList(); };
     hooks.showPreview = [this](const QUrl &url) { showPreview(url); };
-    hooks.previewSize = [this] { return m_preview->size(); };
+    hooks.previewSize = [this] { return m_previewStack->size(); };
     hooks.pickItem = [this](const QString &a, const QString &b, const QString &c) { return pickItem(a, b, c); };
     hooks.gridChanged = [this] {
         m_optionModel->refresh();
@@ -109,7 +133,14 @@ OrderEntryView::OrderEntryView(DbGateway &db, AppSettings &settings, UserContext
     QTimer::singleShot(100, this, [this] { loadCatalog(); });
 }
 
-OrderEntryView::~OrderEntryView() = default;
+OrderEntryView::~OrderEntryView()
+{
+    // the runs refer to the photo list: they go first (the intake waits for its worker)
+    delete m_fill;
+    m_fill = nullptr;
+    delete m_intake;
+    m_intake = nullptr;
+}
 
 template<typename F>
 bool OrderEntryView::run(F &&operation)
@@ -199,75 +230,81 @@ void OrderEntryView::buildUi()
     m_favoritesPanel = qobject_cast<QFrame *>(buildFavoritesPanel());
     leftLayout->addWidget(m_favoritesPanel);
 
-    leftLayout->addWidget(caption(u"주문요구사항"_s, left));
+    auto *memoCaption = caption(u"주문요구사항:"_s, left);
+    leftLayout->addWidget(memoCaption);
     m_requirements = new QPlainTextEdit(left);
     m_requirements->setObjectName(u"requirementsBox"_s);
+    m_requirements->setAccessibleName(u"주문요구사항"_s);
+    m_requirements->setTabChangesFocus(true);
     m_requirements->setMaximumHeight(70);
+    memoCaption->setBuddy(m_requirements);
     connect(m_requirements, &QPlainTextEdit::textChanged, this, [this] { limitRequirements(); });
     leftLayout->addWidget(m_requirements);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(caption(u"고객명:"_s, left));
+    auto *nameCaption = caption(u"고객명:"_s, left);
+    nameRow->addWidget(nameCaption);
     m_customerName = new QLineEdit(left);
     m_customerName->setObjectName(u"customerNameBox"_s);
+    m_customerName->setAccessibleName(u"고객명"_s);
+    nameCaption->setBuddy(m_customerName);
+    connect(m_customerName, &QLineEdit::textEdited, this, [this] { onCustomerNameEdited(); });
     nameRow->addWidget(m_customerName);
+    leftLayout->addLayout(nameRow);
+    auto *templateRow = new QHBoxLayout;
+    auto *templateCaption = caption(u"고객명 형식:"_s, left);
+    templateRow->addWidget(templateCaption);
     m_nameTemplate = new QLineEdit(kNameTemplate, left);
     m_nameTemplate->setObjectName(u"nameTemplateBox"_s);
-    nameRow->addWidget(m_nameTemplate);
-    leftLayout->addLayout(nameRow);
+    m_nameTemplate->setAccessibleName(u"고객명 형식"_s);
+    templateCaption->setBuddy(m_nameTemplate);
+    templateRow->addWidget(m_nameTemplate);
+    for (const auto &[text, placeholder, name] :
+         {std::tuple{u"폴더명"_s, NameTemplate::Folder, u"folderNameLink"_s},
+          std::tuple{u"파일명"_s, NameTemplate::File, u"fileNameLink"_s},
+          std::tuple{u"상위폴더명"_s, NameTemplate::ParentFolder, u"parentFolderLink"_s}}) {
+        auto *link = new QPushButton(text, left);
+        link->setObjectName(name);
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setStyleSheet(u"QPushButton { color: rgb(0,78,152); text-decoration: underline; }"_s);
+        link->setAccessibleName(text + u" 넣기"_s);
+        const QString p = placeholder;
+        connect(link, &QPushButton::clicked, this, [this, p] { insertNamePlaceholder(p); });
+        templateRow->addWidget(link);
+    }
+    leftLayout->addLayout(templateRow);
     m_addFavorite = new QCheckBox(u"즐겨찾기에 추가"_s, left);
     m_addFavorite->setObjectName(u"addFavoriteCheck"_s);
     leftLayout->addWidget(m_addFavorite);
 
-    m_preview = new QWebEngineView(left);
+    // the preview pane: the lab's picture page, or a photo drawn from the disk
+    m_previewStack = new QStackedWidget(left);
+    m_previewStack->setMinimumSize(250, 160);
+    m_preview = new QWebEngineView(m_previewStack);
     m_preview->setObjectName(u"previewPane"_s);
-    m_preview->setMinimumSize(250, 160);
-    leftLayout->addWidget(m_preview, 4);
+    m_preview->setAccessibleName(u"미리보기"_s);
+    m_previewPicture = new QLabel(m_previewStack);
+    m_previewPicture->setObjectName(u"previewPicture"_s);
+    m_previewPicture->setAccessibleName(u"사진 미리보기"_s);
+    m_previewPicture->setAlignment(Qt::AlignCenter);
+    m_previewPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_previewStack->addWidget(m_preview);
+    m_previewStack->addWidget(m_previewPicture);
+    leftLayout->addWidget(m_previewStack, 4);
 
     // right: photos, wait list, amounts
     auto *right = new QWidget(splitter);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(2, 2, 2, 2);
     auto *photoBox = new QGroupBox(u"사진선택"_s, right);
-    auto *photoLayout = new QVBoxLayout(photoBox);
-    auto *folderRow = new QHBoxLayout;
-    m_perFolder = new QCheckBox(u"폴더별 주문생성"_s, photoBox);
-    m_perFolder->setObjectName(u"perFolderCheck"_s);
-    m_subfolders = new QCheckBox(u"하위폴더포함"_s, photoBox);
-    m_subfolders->setObjectName(u"subfolderCheck"_s);
-    m_addFiles = new QPushButton(u"폴더/파일추가"_s, photoBox);
-    m_addFiles->setObjectName(u"addFilesButton"_s);
-    folderRow->addWidget(m_perFolder);
-    folderRow->addWidget(m_subfolders);
-    folderRow->addStretch();
-    folderRow->addWidget(m_addFiles);
-    photoLayout->addLayout(folderRow);
-    m_photoStack = new QStackedWidget(photoBox);
-    m_photoHint = new QLabel(m_photoStack);
-    m_photoHint->setObjectName(u"photoListHint"_s);
-    m_photoHint->setAlignment(Qt::AlignCenter);
-    m_photoHint->setWordWrap(true);
-    m_photoHint->setTextFormat(Qt::RichText);
-    m_photoList = new QTableView(m_photoStack);
-    m_photoList->setObjectName(u"photoList"_s);
-    m_photoModel = new PhotoListModel(m_photos, this);
-    m_photoList->setModel(m_photoModel);
-    m_photoStack->addWidget(m_photoHint);
-    m_photoStack->addWidget(m_photoList);
-    photoLayout->addWidget(m_photoStack);
+    photoBox->setObjectName(u"photoBox"_s);
+    buildPhotoArea(photoBox);
     rightLayout->addWidget(photoBox, 3);
 
     auto *waitBox = new QGroupBox(u"주문내역"_s, right);
-    auto *waitLayout = new QVBoxLayout(waitBox);
-    m_waitList = new QTableView(waitBox);
-    m_waitList->setObjectName(u"waitList"_s);
-    m_waitModel = new OrderWaitListModel(this);
-    m_waitList->setModel(m_waitModel);
-    m_waitList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_waitList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    for (int c = 0; c < OrderWaitListModel::ColumnCount; ++c)
-        m_waitList->setColumnHidden(c, !OrderWaitListModel::isShown(c));
-    waitLayout->addWidget(m_waitList);
+    waitBox->setObjectName(u"waitBox"_s);
+    buildWaitList(waitBox);
     rightLayout->addWidget(waitBox, 2);
 
     auto *amounts = new QGridLayout;
@@ -294,8 +331,10 @@ void OrderEntryView::buildUi()
     amounts->addWidget(m_dueDateField, 2, 0);
     amounts->addWidget(m_dueDateFixed, 2, 1);
     rightLayout->addLayout(amounts);
-    connect(m_waitModel, &OrderWaitListModel::totalChanged, this,
-            [this](qint64 total) { m_orderTotal->setText(CatalogMath::thousands(total)); });
+    connect(m_orders, &OrderWaitList::changed, this, [this] {
+        m_orderTotal->setText(CatalogMath::thousands(m_orders->totalAmount()));
+        saveWaitList();
+    });
 
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
@@ -444,7 +483,11 @@ bool OrderEntryView::loadCatalog()
     if (loaded.firstTab != 0)
         m_tabs->setCurrentIndex(loaded.firstTab);
     refreshBalances();
+    refreshPhotoChoices();
+    m_folderTree->collapseAll();
+    m_folderTree->setCurrentPath(QDir::homePath());
     m_opened = true;
+    offerSavedWaitList();
     emit opened();
     return true;
 }
@@ -525,29 +568,20 @@ void OrderEntryView::showAmounts()
 void OrderEntryView::showEmptyPhotoList()
 {
     m_photoModel->refresh();
-    const QString hint = m_state.fileHint;
-    QString html;
-    if (hint.isEmpty()) {
-        html = u"<p style='color:rgb(140,140,140)'>여기에 파일 또는 폴더를 끌어다 놓으세요.</p>"_s;
-    } else if (hint == CatalogText::PerFileOrder) {
-        html = u"<p style='color:rgb(100,100,100)'>파일별 주문생성은 개별파일이름이 [고객명]으로 설정 됩니다.</p>"_s;
-    } else {
-        html = u"<p style='color:rgb(100,100,100)'>주문에 필요한 파일 사이즈와 수량입니다.</p>"_s
-            + u"<p style='color:rgb(0,78,152)'>"_s + hint.toHtmlEscaped().replace(u"\r\n"_s, u"<br>"_s) + u"</p>"_s
-            + u"<p style='color:red'>파일명에 숫자는 반드시 자릿수를 통일해 주세요.<br>"_s
-              u"자릿수가 다르면 출력이 섞여서 나오게 됩니다.<br>"_s
-              u"(파일명에 코멘트가 필요한 경우는 반드시 숫자뒤에 써주세요.)</p>"_s
-            + u"<p>ex) 001.JPG 002.JPG 003.JPG ... 010.JPG (<span style='color:blue'>Ο</span>)<br>"_s
-              u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;1.JPG 2.JPG 3.JPG ... 10.JPG (<span style='color:red'>Χ</span>)</p>"_s;
-    }
-    m_photoHint->setText(html);
+    m_photoList->clearSpans();
+    m_photoHint->setHint(m_state.fileHint);
     m_photoStack->setCurrentWidget(m_photoHint);
+    if (m_edits) {
+        m_edits->resetHeader();
+        m_photoModel->setTickHeader(m_edits->headerText());
+    }
 }
 
 void OrderEntryView::photosChanged()
 {
     m_photoModel->refresh();
-    m_photoStack->setCurrentWidget(m_photos.isBlank() ? static_cast<QWidget *>(m_photoHint) : m_photoList);
+    updatePhotoSpans();
+    showPhotoArea();
 }
 
 void OrderEntryView::repricePhotos(int row)
@@ -566,12 +600,14 @@ void OrderEntryView::repricePhotos(int row)
 void OrderEntryView::showPreview(const QUrl &url)
 {
     m_lastPreview = url;
+    m_previewPath.clear();
+    m_previewStack->setCurrentWidget(m_preview);
     m_preview->load(url);
 }
 
 void OrderEntryView::showBlankPreview()
 {
-    showPreview(m_catalog->blankPreviewUrl(m_preview->width(), m_preview->height()));
+    showPreview(m_catalog->blankPreviewUrl(m_previewStack->width(), m_previewStack->height()));
 }
 
 void OrderEntryView::resetPrintPanel()
@@ -607,6 +643,7 @@ void OrderEntryView::onPrintTypeChanged()
     m_printOption->setEnabled(choices.optionEnabled);
     m_state.printType = type;
     m_state.paper = m_paper->currentText();
+    refreshPhotoChoices();
 }
 
 void OrderEntryView::onPrintPanelApplies()
@@ -732,12 +769,18 @@ void OrderEntryView::applyFavorite(int row)
 void OrderEntryView::limitRequirements()
 {
     const QString text = m_requirements->toPlainText();
-    if (text.size() <= MaxRequirementsLength)
+    if (text.size() > MaxRequirementsLength) {
+        m_prompter.warning(QString(), kTooLongMessage);
+        const QSignalBlocker block(m_requirements);
+        m_requirements->setPlainText(text.left(MaxRequirementsLength));
+        m_requirements->moveCursor(QTextCursor::End);
+    }
+    // per file, the memo belongs to the active photo
+    if (!m_state.group.isPerFile() || m_showingRowText)
         return;
-    m_prompter.warning(QString(), kTooLongMessage);
-    const QSignalBlocker block(m_requirements);
-    m_requirements->setPlainText(text.left(MaxRequirementsLength));
-    m_requirements->moveCursor(QTextCursor::End);
+    const QModelIndex current = m_photoList->currentIndex();
+    if (current.isValid() && current.row() < m_photos.rows.size() && m_photos.rows[current.row()].isPhoto())
+        m_photos.rows[current.row()].memo = m_requirements->toPlainText();
 }
 
 QString OrderEntryView::pickItem(const QString &categoryA, const QString &categoryB, const QString &categoryC)
@@ -772,4 +815,583 @@ ProductSelection OrderEntryView::productSelection() const
     s.DirectOutsourcing = m_switches.DirectOutsourcing;
     s.UsedNoGrossy = m_switches.UsedNoGrossy;
     return s;
+}
+
+// ---- photos in, the photo list, the wait list
+
+void OrderEntryView::buildPhotoArea(QWidget *photoBox)
+{
+    auto *layout = new QVBoxLayout(photoBox);
+    auto *checks = new QHBoxLayout;
+    m_addFiles = new QCheckBox(u"폴더/파일추가"_s, photoBox);
+    m_addFiles->setObjectName(u"addFilesCheck"_s);
+    m_subfolders = new QCheckBox(u"하위폴더포함"_s, photoBox);
+    m_subfolders->setObjectName(u"subfolderCheck"_s);
+    m_perFolder = new QCheckBox(u"폴더별 주문생성"_s, photoBox);
+    m_perFolder->setObjectName(u"perFolderCheck"_s);
+    m_fillProgress = new QProgressBar(photoBox);
+    m_fillProgress->setObjectName(u"fillProgress"_s);
+    m_fillProgress->setAccessibleName(u"사진 읽는 중"_s);
+    m_fillProgress->setMaximumWidth(200);
+    m_fillProgress->hide();
+    checks->addWidget(m_addFiles);
+    checks->addWidget(m_subfolders);
+    checks->addWidget(m_perFolder);
+    checks->addStretch();
+    checks->addWidget(m_fillProgress);
+    layout->addLayout(checks);
+    connect(m_perFolder, &QCheckBox::toggled, this, [this](bool on) {
+        m_subfolders->setChecked(on);
+        m_subfolders->setEnabled(!on);
+    });
+
+    auto *split = new QSplitter(Qt::Horizontal, photoBox);
+    split->setObjectName(u"photoSplitter"_s);
+    m_folderTree = new FolderTreeWidget(split);
+    m_folderTree->setMinimumWidth(160);
+    m_photoStack = new QStackedWidget(split);
+    m_photoHint = new DropHintWidget(m_photoStack);
+    m_photoList = new DropTableView(m_photoStack);
+    m_photoList->setObjectName(u"photoList"_s);
+    m_photoList->setAccessibleName(u"사진 목록"_s);
+    m_photoModel = new PhotoListModel(m_photos, this);
+    m_photoList->setModel(m_photoModel);
+    m_photoList->setItemDelegate(new PhotoListDelegate(m_photoList));
+    m_photoList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                                 | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_photoList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_photoList->verticalHeader()->hide();
+    m_photoList->horizontalHeader()->setSectionsClickable(true);
+    m_photoStack->addWidget(m_photoHint);
+    m_photoStack->addWidget(m_photoList);
+    split->addWidget(m_folderTree);
+    split->addWidget(m_photoStack);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    layout->addWidget(split);
+
+    connect(m_folderTree, &FolderTreeWidget::folderChosen, this, [this](const QString &path) { chooseFolder(path); });
+    connect(m_photoHint, &DropHintWidget::pathsDropped, this, [this](const QStringList &paths) { dropPaths(paths); });
+    connect(m_photoList, &DropTableView::pathsDropped, this, [this](const QStringList &paths) { dropPaths(paths); });
+    // edits are applied once the editor has closed: the rules rebuild the rows under it
+    connect(m_photoModel, &PhotoListModel::edited, this,
+            [this](int row, const QString &column, const QVariant &value) { onPhotoEdited(row, column, value); },
+            Qt::QueuedConnection);
+    connect(m_photoList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section != PhotoListModel::Tick || m_photos.layout == PhotoRows::Layout::Album || m_searching)
+            return;
+        run([&] { m_edits->headerClicked(); });
+        m_photoModel->setTickHeader(m_edits->headerText());
+        photosChanged();
+    });
+    connect(m_photoList, &QTableView::clicked, this, [this](const QModelIndex &index) { onPhotoRowClicked(index); });
+    connect(m_photoList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { onPhotoCurrentChanged(current); });
+    connect(m_photoList, &DropTableView::enterPressed, this, [this](const QModelIndex &index) {
+        if (!index.isValid() || m_photos.layout == PhotoRows::Layout::Album)
+            return;
+        // Enter moves down in "수량" and "세로", right in "가로"
+        QModelIndex next;
+        if (index.column() == PhotoListModel::Quantity || index.column() == PhotoListModel::Height)
+            next = index.siblingAtRow(index.row() + 1);
+        else if (index.column() == PhotoListModel::Width)
+            next = index.siblingAtColumn(PhotoListModel::Height);
+        if (next.isValid())
+            m_photoList->setCurrentIndex(next);
+    });
+}
+
+void OrderEntryView::buildWaitList(QWidget *waitBox)
+{
+    auto *layout = new QVBoxLayout(waitBox);
+    auto *commands = new QHBoxLayout;
+    commands->addStretch();
+    m_queueButton = new QPushButton(u"주문대기"_s, waitBox);
+    m_queueButton->setObjectName(u"cmdOrder"_s);
+    m_queueButton->setAccessibleName(u"주문대기"_s);
+    connect(m_queueButton, &QPushButton::clicked, this, [this] { queueOrder(); });
+    commands->addWidget(m_queueButton);
+    layout->addLayout(commands);
+
+    m_waitList = new QTableView(waitBox);
+    m_waitList->setObjectName(u"waitList"_s);
+    m_waitList->setAccessibleName(u"주문내역"_s);
+    m_waitModel = new OrderWaitListModel(*m_orders, this);
+    m_waitList->setModel(m_waitModel);
+    m_waitList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_waitList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_waitList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_waitList->setMouseTracking(true);
+    m_waitList->verticalHeader()->hide();
+    for (int c = 0; c < OrderWaitListModel::ColumnCount; ++c)
+        m_waitList->setColumnHidden(c, !OrderWaitListModel::isShown(c));
+    m_waitList->setColumnWidth(OrderWaitListModel::Delete, 40);
+    m_waitList->horizontalHeader()->setSectionResizeMode(OrderWaitListModel::Product, QHeaderView::Stretch);
+    connect(m_waitList, &QTableView::clicked, this, [this](const QModelIndex &index) { onWaitListClicked(index); });
+    // a double click (or Enter) opens the order's images
+    connect(m_waitList, &QTableView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            showOrderImages(index.row());
+    });
+    auto *remove = new QShortcut(QKeySequence::Delete, m_waitList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (m_waitList->currentIndex().isValid())
+            removeWaitingOrder(m_waitList->currentIndex().row());
+    });
+    layout->addWidget(m_waitList);
+}
+
+void OrderEntryView::connectComposition()
+{
+    m_edits = std::make_unique<PhotoListEdits>(m_state, m_photos, *m_amounts, m_selection->printSpecs());
+    m_rules = std::make_unique<OrderRules>(m_state, m_photos, *m_catalog, *m_prices, *m_amounts, *m_selection,
+                                           m_prompter, m_user);
+    m_rules->inspect = [](const QString &path) {
+        const ImageFacts facts = inspectImage(path);
+        return PhotoCheck{facts.cmykCount > 0, facts.progressiveCount > 0};
+    };
+    m_rules->photosChanged = [this] { photosChanged(); };
+    m_queue = std::make_unique<OrderQueue>(m_state, m_photos, *m_orders, *m_catalog, *m_amounts, *m_selection, *m_rules,
+                                           m_prompter, m_user);
+    m_queue->photosCleared = [this] { showEmptyPhotoList(); };
+    m_intake = new PhotoIntake::IntakeRun(m_stop, this);
+
+    OptionSelectionHooks &hooks = m_selection->hooks;
+    // the file check after a spec is fixed: the photos already listed are checked again
+    hooks.checkFiles = [this] {
+        if (m_photos.rows.isEmpty() || m_searching)
+            return;
+        OrderForm form = readForm();
+        m_rules->checkIntake(form);
+        writeForm(form);
+    };
+    // a new print method gives the photos their paper again
+    hooks.reinspectPhotos = [this] {
+        std::optional<QString> method;
+        if (const int i = m_state.find(CatalogText::PrintMethod); i >= 0)
+            method = m_state.rows[i].Value;
+        if (m_photos.layout == PhotoRows::Layout::Album)
+            assignAlbumPaper(m_photos);
+        else
+            assignPaper(m_photos, m_state.specItems, method, m_photos.tolerance);
+        photosChanged();
+    };
+}
+
+OrderForm OrderEntryView::readForm() const
+{
+    OrderForm form;
+    form.customerName = m_customerName->text();
+    form.memo = m_requirements->toPlainText();
+    form.nameTemplate = m_nameTemplate->text();
+    form.productText = m_summary->text();
+    form.addToFavorites = m_addFavorite->isChecked();
+    form.perFolder = m_perFolder->isChecked();
+    form.folderPath = m_folderTree->currentPath().isEmpty() ? m_lastFolder : m_folderTree->currentPath();
+    form.deliveryMethod = m_deliveryMethod;
+    return form;
+}
+
+void OrderEntryView::writeForm(const OrderForm &form)
+{
+    const QSignalBlocker blockName(m_customerName);
+    const QSignalBlocker blockMemo(m_requirements);
+    if (m_customerName->text() != form.customerName)
+        m_customerName->setText(form.customerName);
+    if (m_requirements->toPlainText() != form.memo)
+        m_requirements->setPlainText(form.memo);
+    m_summary->setText(form.productText);
+    m_addFavorite->setChecked(form.addToFavorites);
+    if (form.focusCustomerName)
+        m_customerName->setFocus();
+}
+
+bool OrderEntryView::isFilling() const
+{
+    return m_fill && m_fill->isRunning();
+}
+
+void OrderEntryView::chooseFolder(const QString &path)
+{
+    if (!m_opened || m_loading || path.isEmpty() || m_searching || isFilling())
+        return;
+    if (!IntakeChecks::allowed(m_state, IntakeChecks::Source::FolderTree, m_prompter))
+        return;
+    m_searching = true;
+    m_edits->searching = true;
+    const QString folder = PhotoIntake::withoutTrailingSeparator(path);
+    const QString name = PhotoIntake::ownName(folder);
+    const QString pattern = m_nameTemplate->text();
+    // replaced by the expanded template once the photos are listed
+    m_customerName->setText(pattern.isEmpty() ? name : pattern + u'_' + name);
+    m_lastFolder = folder;
+
+    PhotoIntake::IntakeRequest request;
+    request.treeFolder = folder;
+    request.displayFolder = PhotoIntake::treeDisplayFolder(folder);
+    request.recursive = m_subfolders->isChecked();
+    if (m_addFiles->isChecked())
+        request.existing = m_photos.files;
+    m_photos.rows.clear();
+    m_photos.albumRows.clear();
+    m_photos.tag = PhotoRows::Tag::Exists;
+    photosChanged();
+    runIntake(request, true);
+}
+
+void OrderEntryView::dropPaths(const QStringList &dropped)
+{
+    if (!m_opened || m_loading || m_searching || isFilling() || dropped.isEmpty())
+        return;
+    m_searching = true;
+    m_edits->searching = true;
+    if (!IntakeChecks::allowed(m_state, IntakeChecks::Source::Drop, m_prompter)) {
+        m_searching = false;
+        m_edits->searching = false;
+        return;
+    }
+    const QStringList paths = PhotoIntake::cleanDroppedPaths(dropped);
+    PhotoIntake::IntakeRequest request;
+    request.dropped = paths;
+    request.displayFolder = PhotoIntake::dropDisplayFolder(paths);
+    request.recursive = m_subfolders->isChecked();
+    request.dropOptionCode = PhotoIntake::dropOptionCode(m_printOption->currentText());
+    if (m_addFiles->isChecked())
+        request.existing = m_photos.files;
+    m_lastFolder = PhotoIntake::parentPath(paths.value(0));
+    runIntake(request, false);
+}
+
+void OrderEntryView::runIntake(PhotoIntake::IntakeRequest request, bool fromTree)
+{
+    const bool add = !request.existing.isEmpty();
+    PhotoIntake::IntakeResult result;
+    const int count = FileSearchDialog::search(*m_intake, std::move(request), this, result);
+    m_stop = false;
+    if (count < 0) {
+        // "취소": the photo list stays empty
+        m_photos.rows.clear();
+        m_photos.albumRows.clear();
+        photosChanged();
+        m_searching = false;
+        m_edits->searching = false;
+        return;
+    }
+    m_photos.files = result.files;
+    if (!fromTree && m_state.group.isPerFile() && m_state.perFileMode && m_photos.files.size() > 1)
+        m_customerName->clear();
+    if (m_photos.files.isEmpty() || (fromTree && count == 0 && !add)) {
+        m_searching = false;
+        m_edits->searching = false;
+        photosChanged();
+        return;
+    }
+    if (fromTree) {
+        m_requirements->clear();
+        m_requirements->setFocus();
+    }
+    startFill();
+}
+
+void OrderEntryView::startFill()
+{
+    FillContext context;
+    context.group = m_state.group.CategoryA;
+    context.onlyPrint = m_state.group.OnlyPrint;
+    context.perFileMode = m_state.perFileMode;
+    if (const int i = m_state.find(CatalogText::PrintMethod); i >= 0)
+        context.printMethod = m_state.rows[i].Value;
+    QHash<QString, QStringList> albumChoices{{u"종류"_s, PhotoIntake::albumKindItems()},
+                                             {u"권수"_s, PhotoIntake::albumVolumeItems()}};
+    for (const QString &kind : {u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s}) {
+        if (const int i = m_state.find(kind); i >= 0) {
+            context.albumLists.insert(kind, m_state.rows[i].Values);
+            albumChoices.insert(kind, m_state.rows[i].Values);
+        }
+    }
+    for (const QString &kind : {u"종류"_s, u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s, u"권수"_s})
+        context.gridValues.insert(kind, m_state.valueOf(kind));
+    m_photoModel->setAlbumChoices(albumChoices);
+    refreshPhotoChoices();
+    m_photos.tag = PhotoRows::Tag::Exists;
+    m_stop = false;
+    delete m_fill;
+    m_fill = new PhotoListFillRun(m_db, m_photos, m_state.specItems, context, m_stop, this);
+    connect(m_fill, &PhotoListFillRun::progress, this, [this](int done, int total) {
+        m_fillProgress->setMaximum(qMax(1, total));
+        // repainted only when the whole percentage changes
+        if (total > 0 && done * 100 / total != m_fillProgress->value() * 100 / qMax(1, m_fillProgress->maximum()))
+            m_fillProgress->setValue(done);
+    });
+    connect(m_fill, &PhotoListFillRun::finished, this, [this](bool ok) { fillDone(ok); });
+    m_fillProgress->setValue(0);
+    m_fillProgress->show();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_fill->start();
+}
+
+void OrderEntryView::fillDone(bool ok)
+{
+    QGuiApplication::restoreOverrideCursor();
+    m_fillProgress->hide();
+    const FillTotals totals = m_fill->totals();
+    m_photos.tolerance = totals.tolerance;
+    m_photos.cmykCount = totals.cmykCount;
+    m_photos.progressiveCount = totals.progressiveCount;
+    m_photos.freeSizeCount = totals.freeSizeCount;
+    m_photoModel->setLayout(m_photos.layout);
+    photosChanged();
+    if (ok) {
+        if (CatalogGroups::isSetAlbum(m_state.group.CategoryA)) {
+            const QString first = m_photos.albumRows.isEmpty() ? QString() : m_photos.albumRows.first().folderPath;
+            m_customerName->setText(totals.customerName.isEmpty() ? expandNameTemplate(first) : totals.customerName);
+        } else {
+            m_customerName->setText(expandNameTemplate());
+        }
+        run([&] {
+            OrderForm form = readForm();
+            m_rules->checkIntake(form);
+            writeForm(form);
+        });
+        photosChanged();
+        m_optionModel->refresh();
+        m_summary->setText(m_state.summary);
+    }
+    m_searching = false;
+    m_edits->searching = false;
+    emit photosFilled(ok);
+}
+
+void OrderEntryView::refreshPhotoChoices()
+{
+    QStringList sizes;
+    for (int i = 0; i < m_printSize->count(); ++i)
+        sizes << m_printSize->itemText(i);
+    m_photoModel->setSizeChoices(sizes);
+    QStringList coatings;
+    for (int i = 0; i < m_coating->count(); ++i)
+        coatings << m_coating->itemText(i);
+    m_photoModel->setCoatingChoices(coatings);
+    m_photoModel->setQuantityReadOnly(m_state.isPrintGroup() && m_printType->currentText() == u"인디고"_s);
+}
+
+void OrderEntryView::showPhotoArea()
+{
+    const int columns = m_photoModel->columnCount();
+    for (int c = 0; c < columns; ++c)
+        m_photoList->setColumnHidden(c, !PhotoListModel::isShown(m_photos.layout, c));
+    m_photoStack->setCurrentWidget(m_photos.tag == PhotoRows::Tag::Blank ? static_cast<QWidget *>(m_photoHint)
+                                                                         : m_photoList);
+}
+
+void OrderEntryView::updatePhotoSpans()
+{
+    m_photoList->clearSpans();
+    const int columns = m_photoModel->columnCount();
+    for (int r = 0; r < m_photoModel->rowCount(); ++r) {
+        if (m_photoModel->isSeparator(r)) {
+            if (m_photos.layout == PhotoRows::Layout::Album)
+                m_photoList->setSpan(r, 0, 1, columns);
+            else
+                m_photoList->setSpan(r, 1, 1, columns - 1);
+        } else if (m_photoModel->isTextFileRow(r)) {
+            m_photoList->setSpan(r, 1, 1, columns - 2);
+        }
+    }
+}
+
+void OrderEntryView::onPhotoEdited(int row, const QString &column, const QVariant &value)
+{
+    if (m_searching && column == u"취소"_s)
+        return;
+    run([&] {
+        if (column == u"취소"_s) {
+            m_edits->setTicked(row, value.toBool());
+        } else if (column == u"수량"_s) {
+            m_edits->setQuantity(row, value.toInt());
+        } else if (column == u"가로"_s || column == u"세로"_s) {
+            if (row >= 0 && row < m_photos.rows.size()) {
+                const PhotoRow &r = m_photos.rows[row];
+                const double w = column == u"가로"_s ? value.toDouble() : r.width;
+                const double h = column == u"세로"_s ? value.toDouble() : r.height;
+                m_edits->setDimensions(row, w, h);
+            }
+        } else {
+            m_edits->dropDownClosed(row, column, value.toString());
+        }
+    });
+    photosChanged();
+}
+
+void OrderEntryView::onPhotoRowClicked(const QModelIndex &index)
+{
+    if (!index.isValid() || index.column() == PhotoListModel::Tick)
+        return;
+    m_photoModel->setHighlightedRow(m_photoModel->isSeparator(index.row()) ? -1 : index.row());
+}
+
+void OrderEntryView::onPhotoCurrentChanged(const QModelIndex &current)
+{
+    if (!current.isValid() || m_photos.layout == PhotoRows::Layout::Album || current.row() >= m_photos.rows.size())
+        return;
+    const PhotoRow &row = m_photos.rows[current.row()];
+    if (m_state.group.isPerFile() && m_state.perFileMode && row.isPhoto()) {
+        // the row's own name and memo, shown without writing them back
+        m_showingRowText = true;
+        m_customerName->setText(DbGateway::decodeText(row.customerName));
+        m_requirements->setPlainText(DbGateway::decodeText(row.memo));
+        m_showingRowText = false;
+    }
+    if (!row.separator)
+        previewPhoto(row.fullPath);
+}
+
+void OrderEntryView::onCustomerNameEdited()
+{
+    if (!m_state.group.isPerFile() || m_showingRowText)
+        return;
+    const QModelIndex current = m_photoList->currentIndex();
+    if (!current.isValid() || current.row() >= m_photos.rows.size() || !m_photos.rows[current.row()].isPhoto())
+        return;
+    m_photos.rows[current.row()].customerName = m_customerName->text();
+    m_photoModel->refresh();
+}
+
+void OrderEntryView::previewPhoto(const QString &path)
+{
+    if (!path.endsWith(u"JPG"_s, Qt::CaseInsensitive) && !path.endsWith(u"JPEG"_s, Qt::CaseInsensitive)) {
+        showBlankPreview();
+        return;
+    }
+    m_previewPath = path;
+    const QSize box = m_previewStack->size();
+    ScaledImageLoader::load(this, path, box, [this, path](const QImage &image) {
+        if (path != m_previewPath)
+            return;
+        if (image.isNull()) {
+            showBlankPreview();
+            return;
+        }
+        m_previewPicture->setPixmap(QPixmap::fromImage(image));
+        m_previewStack->setCurrentWidget(m_previewPicture);
+    });
+}
+
+bool OrderEntryView::queueOrder()
+{
+    if (!m_opened || m_searching || isFilling())
+        return false;
+    OrderForm form = readForm();
+    bool queued = false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    run([&] { queued = m_queue->queueOrder(form); });
+    QGuiApplication::restoreOverrideCursor();
+    writeForm(form);
+    if (queued) {
+        m_waitList->scrollToBottom();
+        m_stop = false;
+        showEmptyPhotoList();
+        m_optionModel->refresh();
+        showAmounts();
+    } else {
+        photosChanged();
+    }
+    return queued;
+}
+
+void OrderEntryView::removeWaitingOrder(int row)
+{
+    if (row < 0 || row >= m_orders->count())
+        return;
+    const QString name = m_orders->at(row).customerName;
+    if (!m_prompter.okCancel(QString(), u"고객명["_s + name + u"]의 주문대기 목록을 삭제 하시겠습니까?"_s))
+        return;
+    m_orders->removeWaitingOrder(row);
+}
+
+void OrderEntryView::onWaitListClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (index.column() == OrderWaitListModel::Delete) {
+        removeWaitingOrder(index.row());
+        return;
+    }
+    for (const OptionLine &line : m_orders->at(index.row()).optionLines) {
+        if (line.pictureFlag.isEmpty() || line.pictureFlag == u"0"_s)
+            continue;
+        run([&] {
+            showPreview(m_catalog->previewUrl(line.CategoryA, line.CategoryB, line.CategoryC, QString(),
+                                              line.pictureFlag, m_previewStack->width(), m_previewStack->height()));
+        });
+        return;
+    }
+}
+
+void OrderEntryView::showOrderImages(int row)
+{
+    if (row < 0 || row >= m_orders->count())
+        return;
+    const WaitingOrder &w = m_orders->at(row);
+    const QString title = u"[주문종류: "_s + w.orderKind + u"] "_s + u"[고객명: "_s + w.customerName + u"] "_s
+        + u"[상품명: "_s + w.productText + u"] "_s;
+    QStringList files;
+    for (const FileEntry &f : m_orders->filesOf(row + 1))
+        files << f.localPath;
+    ImageViewerDialog viewer(title, files, this);
+    viewer.exec();
+}
+
+void OrderEntryView::insertNamePlaceholder(const QString &placeholder)
+{
+    const NameTemplate::Insertion in =
+        NameTemplate::insert(m_nameTemplate->text(), m_nameTemplate->cursorPosition(), placeholder);
+    if (!in.message.isEmpty()) {
+        m_prompter.message(QString(), in.message);
+        return;
+    }
+    m_nameTemplate->setText(in.text);
+    m_nameTemplate->setCursorPosition(in.caret);
+    m_nameTemplate->setFocus();
+}
+
+QString OrderEntryView::expandNameTemplate(const QString &path) const
+{
+    return NameTemplate::expand(m_nameTemplate->text(), m_photos, m_state, path);
+}
+
+void OrderEntryView::saveWaitList()
+{
+    if (!m_store)
+        return;
+    static const QString kNotSaved = u"주문대기 목록을 저장하지 못했습니다."_s;
+    QString error;
+    if (m_store->save(*m_orders, &error)) {
+        m_saveFailed = false;
+        return;
+    }
+    // told once until saving works again
+    if (!m_saveFailed)
+        m_prompter.warning(QString(), kNotSaved + u"\r\n\r\n"_s + error);
+    m_saveFailed = true;
+}
+
+void OrderEntryView::offerSavedWaitList()
+{
+    m_store = std::make_unique<WaitListStore>(m_dataFolder, m_user.UID, m_user.adscode);
+    WaitListStore::Saved saved;
+    if (!m_store->load(saved))
+        return;
+    const QString question = u"저장된 주문대기 목록이 있습니다. ("_s + QString::number(saved.orders.size())
+        + u"건)\r\n\r\n불러오시겠습니까?"_s;
+    if (!m_prompter.yesNo(QString(), question)) {
+        m_store->remove();
+        return;
+    }
+    m_orders->restore(saved.orders, saved.files);
+    const int marked = WaitListStore::checkFiles(*m_orders);
+    if (marked > 0) {
+        m_prompter.warning(QString(), u"없어졌거나 변경된 사진 파일이 ["_s + QString::number(marked)
+                                          + u"]개 있습니다.\r\n\r\n빨간색으로 표시된 주문은 삭제한 후 사진을 다시 선택해 주세요."_s);
+    }
 }

@@ -4,6 +4,9 @@
 #include "catalog/PhotoRows.h"
 #include "catalog/ProductSelection.h"
 #include "catalog/SelectionState.h"
+#include "order/OrderForm.h"
+
+#include <atomic>
 
 #include <QUrl>
 #include <QWidget>
@@ -19,8 +22,21 @@ class DbGateway;
 class Favorites;
 class OptionGridModel;
 class OptionSelection;
+class DropHintWidget;
+class DropTableView;
+class FolderTreeWidget;
+class OrderQueue;
+class OrderRules;
+class OrderWaitList;
 class OrderWaitListModel;
+class PhotoListEdits;
+class PhotoListFillRun;
 class PhotoListModel;
+class WaitListStore;
+namespace PhotoIntake {
+class IntakeRun;
+struct IntakeRequest;
+}
 class PriceLookup;
 class ProductTabsWidget;
 class Prompter;
@@ -32,6 +48,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -73,6 +90,30 @@ public:
     // Re-prices after a photo row edit: row -1 for all rows.
     void repricePhotos(int row);
 
+    // Photos in: a folder chosen in the folder tree, or files and folders dropped on the photo
+    // list. Both search off the user-interface thread behind the modal search window.
+    void chooseFolder(const QString &path);
+    void dropPaths(const QStringList &paths);
+    // The photo list fill after a search runs on the event loop; true while it goes.
+    bool isFilling() const;
+    // "주문대기".
+    bool queueOrder();
+    // A click on "삭제" of wait-list row `row` (asks first).
+    void removeWaitingOrder(int row);
+    // The image viewer of wait-list row `row`, modal.
+    void showOrderImages(int row);
+    // Shows a photo in the preview pane (the blank page for anything but a JPEG).
+    void previewPhoto(const QString &path);
+    OrderWaitList &waitList() { return *m_orders; }
+    // One of the three links of the name template.
+    void insertNamePlaceholder(const QString &placeholder);
+    QString expandNameTemplate(const QString &path = {}) const;
+
+    // Where the wait list is kept between runs (default: the per-user data folder). Set before
+    // the view has opened.
+    void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+    QString dataFolder() const { return m_dataFolder; }
+
     // "전체적용" of the print panel.
     void applyAll();
     // "현미수금:" and "적립금잔액:" from the database.
@@ -90,6 +131,8 @@ public:
 signals:
     void opened();
     void amountsChanged();
+    // A photo list fill ended (ok false: a database failure ended it).
+    void photosFilled(bool ok);
 
 private:
     void buildUi();
@@ -106,6 +149,24 @@ private:
     void toggleFavoritesPanel();
     void onFavoriteClicked(int row, int column);
     void limitRequirements();
+    void buildPhotoArea(QWidget *photoBox);
+    void buildWaitList(QWidget *waitBox);
+    void connectComposition();
+    OrderForm readForm() const;
+    void writeForm(const OrderForm &form);
+    void runIntake(PhotoIntake::IntakeRequest request, bool fromTree);
+    void startFill();
+    void fillDone(bool ok);
+    void onPhotoEdited(int row, const QString &column, const QVariant &value);
+    void onPhotoRowClicked(const QModelIndex &index);
+    void onPhotoCurrentChanged(const QModelIndex &current);
+    void onCustomerNameEdited();
+    void updatePhotoSpans();
+    void refreshPhotoChoices();
+    void onWaitListClicked(const QModelIndex &index);
+    void saveWaitList();
+    void offerSavedWaitList();
+    void showPhotoArea();
     QString pickItem(const QString &categoryA, const QString &categoryB, const QString &categoryC);
     // Runs a view operation on one database session; failures are reported, never thrown.
     template<typename F>
@@ -131,6 +192,21 @@ private:
     QUrl m_lastPreview;
     bool m_opened = false;
     bool m_loading = false;
+    bool m_searching = false;        // files are being collected
+    bool m_showingRowText = false;   // the name and memo boxes show a photo row's own
+    qint16 m_deliveryMethod = 0;     // Deliverymethod
+    std::atomic<bool> m_stop{false}; // bStop
+    QString m_dataFolder;
+    QString m_lastFolder;            // the folder the last search started from
+    bool m_saveFailed = false;       // the last write of the wait list failed
+
+    OrderWaitList *m_orders = nullptr;
+    std::unique_ptr<PhotoListEdits> m_edits;
+    std::unique_ptr<OrderRules> m_rules;
+    std::unique_ptr<OrderQueue> m_queue;
+    std::unique_ptr<WaitListStore> m_store;
+    PhotoIntake::IntakeRun *m_intake = nullptr;
+    PhotoListFillRun *m_fill = nullptr;
 
     ProductTabsWidget *m_tabs = nullptr;
     QStackedWidget *m_optionStack = nullptr;
@@ -160,11 +236,17 @@ private:
     QCheckBox *m_addFavorite = nullptr;
     QCheckBox *m_perFolder = nullptr;
     QCheckBox *m_subfolders = nullptr;
-    QPushButton *m_addFiles = nullptr;
+    QCheckBox *m_addFiles = nullptr;
+    QPushButton *m_queueButton = nullptr;
     QWebEngineView *m_preview = nullptr;
+    QStackedWidget *m_previewStack = nullptr;
+    QLabel *m_previewPicture = nullptr;
+    QString m_previewPath;
+    FolderTreeWidget *m_folderTree = nullptr;
     QStackedWidget *m_photoStack = nullptr;
-    QLabel *m_photoHint = nullptr;
-    QTableView *m_photoList = nullptr;
+    DropHintWidget *m_photoHint = nullptr;
+    DropTableView *m_photoList = nullptr;
+    QProgressBar *m_fillProgress = nullptr;
     PhotoListModel *m_photoModel = nullptr;
     QTableView *m_waitList = nullptr;
     OrderWaitListModel *m_waitModel = nullptr;

@@ -1,53 +1,41 @@
 #include "order/OrderWaitListModel.h"
 
-#include "catalog/CatalogMath.h"
+#include "order/OrderWaitList.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QStyle>
 
 using namespace Qt::StringLiterals;
 
-OrderWaitListModel::OrderWaitListModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-void OrderWaitListModel::append(const WaitingOrderRow &row)
+OrderWaitListModel::OrderWaitListModel(OrderWaitList &list, QObject *parent) : QAbstractTableModel(parent), m_list(list)
 {
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
-    m_rows.append(row);
-    endInsertRows();
-    emit totalChanged(totalAmount());
+    connect(&list, &OrderWaitList::aboutToAppend, this, [this](int i) { beginInsertRows({}, i, i); });
+    connect(&list, &OrderWaitList::appended, this, [this] { endInsertRows(); });
+    connect(&list, &OrderWaitList::aboutToRemove, this, [this](int i) { beginRemoveRows({}, i, i); });
+    connect(&list, &OrderWaitList::removed, this, [this] { endRemoveRows(); });
+    connect(&list, &OrderWaitList::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&list, &OrderWaitList::reset, this, [this] { endResetModel(); });
+    connect(&list, &OrderWaitList::filesMarked, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    });
 }
 
-void OrderWaitListModel::removeOrder(int row)
+QStringList OrderWaitListModel::headers()
 {
-    if (row < 0 || row >= m_rows.size())
-        return;
-    beginRemoveRows({}, row, row);
-    m_rows.removeAt(row);
-    endRemoveRows();
-    emit totalChanged(totalAmount());
-}
-
-void OrderWaitListModel::clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-    emit totalChanged(0);
-}
-
-qint64 OrderWaitListModel::totalAmount() const
-{
-    qint64 total = 0;
-    for (const WaitingOrderRow &r : m_rows)
-        total += CatalogMath::fromThousands(r.amount);
-    return total;
+    return {u"삭제"_s,   u"고객명"_s,   u"주문종류"_s, u"상품명"_s, u"금액"_s,           u"파일갯수"_s, u"전체파일크기"_s,
+            u"Byte"_s, u"주문요구사항"_s, u"출고예정"_s, u"즐겨찾기"_s, u"단순출력주문종류"_s, u"생산의뢰"_s, u"세트"_s};
 }
 
 bool OrderWaitListModel::isShown(int column)
 {
-    return column <= 5 || column == 13;
+    return column <= FileCount || column == SetNumber;
 }
 
 int OrderWaitListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_list.count();
 }
 
 int OrderWaitListModel::columnCount(const QModelIndex &parent) const
@@ -57,40 +45,59 @@ int OrderWaitListModel::columnCount(const QModelIndex &parent) const
 
 QVariant OrderWaitListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const QStringList headers = {u"삭제"_s, u"고객명"_s, u"주문종류"_s, u"상품명"_s, u"금액"_s,
-                                        u"파일갯수"_s, u"전체파일크기"_s, u"Byte"_s, u"주문요구사항"_s,
-                                        u"출고예정"_s, u"즐겨찾기"_s, u"단순출력주문종류"_s, u"생산의뢰"_s, u"세트"_s};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return headers.value(section);
+        return headers().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 QVariant OrderWaitListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_list.count())
         return {};
-    const WaitingOrderRow &r = m_rows[index.row()];
-    if (role == Qt::TextAlignmentRole && (index.column() == 4 || index.column() == 5))
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::ToolTipRole)
-        return index.column() == 0 ? QVariant() : QVariant(u"[더블클릭]=이미지보기"_s);
-    if (role != Qt::DisplayRole)
+    const WaitingOrder &w = m_list.at(index.row());
+    const int stale = m_list.staleFileCount(index.row() + 1);
+    const int c = index.column();
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        if (c == Amount || c == FileCount)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return {};
-    switch (index.column()) {
-    case 0: return u"1"_s;
-    case 1: return r.customerName;
-    case 2: return r.orderKind;
-    case 3: return r.productText;
-    case 4: return r.amount;
-    case 5: return r.fileCount;
-    case 6: return r.totalSize;
-    case 7: return QString::number(r.bytes);
-    case 8: return r.memo;
-    case 9: return r.dueDate;
-    case 10: return r.favorite ? u"1"_s : u"0"_s;
-    case 11: return r.printOrderKind;
-    case 12: return r.partnerMade ? u"1"_s : u"0"_s;
-    case 13: return r.setNumber;
+    case Qt::ToolTipRole:
+        if (c == Delete)
+            return {};
+        if (stale > 0)
+            return u"사진 파일 %1개가 없거나 변경되었습니다. 주문을 삭제하고 사진을 다시 선택해 주세요."_s.arg(stale);
+        return u"[더블클릭]=이미지보기"_s;
+    case Qt::ForegroundRole:
+        return stale > 0 ? QVariant(QColor(Qt::red)) : QVariant();
+    case Qt::DecorationRole:
+        if (c == Delete)
+            return QApplication::style()->standardIcon(QStyle::SP_DialogDiscardButton);
+        return {};
+    case Qt::AccessibleTextRole:
+        if (c == Delete)
+            return u"삭제"_s;
+        return data(index, Qt::DisplayRole);
+    case Qt::DisplayRole:
+        break;
+    default:
+        return {};
+    }
+    switch (c) {
+    case Delete: return {};
+    case CustomerName: return w.customerName;
+    case OrderKind: return w.orderKind;
+    case Product: return w.productText;
+    case Amount: return w.amount;
+    case FileCount: return w.fileCount;
+    case TotalSize: return w.totalSize;
+    case Bytes: return QString::number(w.bytes);
+    case Memo: return w.memo;
+    case DueDate: return w.dueDate;
+    case Favorite: return w.favorite;
+    case PrintOrderKind: return w.printOrderKind;
+    case PartnerMade: return w.partnerMade;
+    case SetNumber: return w.setNumber;
     default: return {};
     }
 }
