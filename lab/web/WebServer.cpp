@@ -14,7 +14,7 @@ namespace {
 
 // New page sets (payment pages, post code search, partner services) go here.
 using PageSet = void (*)(WebRouter &, WebSite &);
-const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages};
+const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages, addPaymentPages, addPostcodePages};
 
 // Bounds how long stop() waits for an idle kept-alive connection.
 constexpr time_t kKeepAliveSeconds = 1;

@@ -2,28 +2,53 @@
 
 #include <QString>
 
-// What the payment dialog leaves for the transmission run: how the waiting orders are paid and
-// where they go. Registration consumes the record lists one element per registered order and
-// the delivery fee on the first order only.
+// What the order payment dialog (frmPayment, PaymentDialog) hands back to the transmission run,
+// and what the run then books with each registered order (see PaymentRegistration.h).
+//
+// For the run's author:
+//   1. Before the dialog: handOver.clearForRun().
+//   2. PaymentDialog dialog(context, orders, handOver, parent); dialog.exec();
+//      The dialog writes the fields below into `handOver` as it closes.
+//   3. bPaymentCancel: the user closed the dialog with its close box; clear it and send nothing.
+//      missingPaymentMessage() (PaymentRegistration.h) says whether a customer who must pay
+//      first may send.
+//   4. For each order, inside its registration transaction: planOrderPayment() before the
+//      attempt, bookOrderPayment() after the order's lines and "CreateProcessNo", and after the
+//      commit `handOver = plan.after` (a failed attempt leaves the hand-over as it was, so the
+//      next attempt books the same records again). After the commit, on another connection,
+//      linkPaymentCheck().
+//   5. A run that stops: cancelUnusedPaymentRecords() hands the records no order took back.
+//   6. At the end of the run: clearDeliveryAddress().
 struct PaymentHandOver
 {
-    bool bPaymentCancel = false;   // the customer closed the dialog: nothing is sent
-    qint16 Deliverymethod = 0;
-    qint32 DeliveryAmount = 0;     // whole won; booked on the first registered order
-    bool bPrePayment = false;      // paid from the prepaid balance
-    qint32 OrderDC = 0;
-    QString PointUID;              // point records spent, comma-separated
-    QString SettlementUID;         // settlement records of online payments, comma-separated
-    QString chkPaymentErrorUID;    // the payment-check record of an online payment
-    QString d_Name;                // delivery address; empty name: the customer's own
+    // the user closed the dialog with its close box: the transmission is abandoned
+    bool bPaymentCancel = false;
+    // 0 택배선불 (courier, fee paid now), 1 택배착불 (fee paid on delivery), 2 직접수령 (pickup)
+    int Deliverymethod = 0;
+    // the delivery fee charged, whole won; booked once, with the first order registered
+    double DeliveryAmount = 0;
+    // the orders are paid from the prepaid balance ("AcptPrePayment_new" with Flag 0)
+    bool bPrePayment = false;
+    // the prepayment discount of the whole run, whole won (sent with every order as "OrderDC")
+    double OrderDC = 0;
+    // point-use records, "12,13": one per order in send order
+    QString PointUID;
+    // online settlements, "45,46,47": one per order in send order; an element beyond the orders
+    // (the delivery fee's own settlement) is taken by no order and handed back at the end
+    QString SettlementUID;
+    // the gateway's payment-check row of an online payment; every registered order is added to it
+    QString chkPaymentErrorUID;
+    // the delivery address entered in the dialog; an empty d_Name means the customer's own
+    QString d_Name;
     QString d_Tel;
     QString d_Zip;
     QString d_Addr1;
     QString d_Addr2;
 
-    // Before a run: nothing paid yet.
-    void resetPayment()
+    // The run's clearing before it opens the dialog; the delivery address stays.
+    void clearForRun()
     {
+        bPaymentCancel = false;
         SettlementUID.clear();
         chkPaymentErrorUID.clear();
         PointUID.clear();
@@ -32,26 +57,12 @@ struct PaymentHandOver
         Deliverymethod = 0;
         bPrePayment = false;
     }
-    void clearAddress()
+    void clearDeliveryAddress()
     {
         d_Name.clear();
         d_Tel.clear();
         d_Zip.clear();
         d_Addr1.clear();
         d_Addr2.clear();
-    }
-    // Takes the first element of a comma-separated record list, leaving the rest.
-    static QString takeFirst(QString &list)
-    {
-        const qsizetype comma = list.indexOf(u',');
-        QString first;
-        if (comma < 0) {
-            first = list;
-            list.clear();
-        } else {
-            first = list.left(comma);
-            list = list.mid(comma + 1);
-        }
-        return first.trimmed();
     }
 };

@@ -5,6 +5,7 @@
 #include "db/DbGateway.h"
 #include "db/SqlText.h"
 #include "payment/PaymentHandOver.h"
+#include "payment/PaymentRegistration.h"
 #include "transmit/UploadNaming.h"
 
 #include <cmath>
@@ -236,7 +237,7 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
             .addInput(u"curStatus"_s, DbType::Int, 0, 0)
             .addInput(u"AcptDate"_s, DbType::VarChar, 50, run.serverDate)
             .addInput(u"AcptID"_s, DbType::VarChar, 50, m_user.adscode)
-            .addInput(u"DeliveryMethod"_s, DbType::Int, 0, int(pay.Deliverymethod))
+            .addInput(u"DeliveryMethod"_s, DbType::Int, 0, pay.Deliverymethod)
             .addInput(u"OrderName"_s, DbType::VarChar, 50, name)
             .addInput(u"OrderZip"_s, DbType::Char, 7, zip)
             .addInput(u"OrderAddr1"_s, DbType::VarChar, 150, addr1)
@@ -245,7 +246,7 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
             .addInput(u"UserMemo"_s, DbType::VarChar, 4000, clientName)
             .addInput(u"NeedTime"_s, DbType::VarChar, 10, row.dueDate)
             .addInput(u"CFolder"_s, DbType::VarChar, 1000, folderText)
-            .addInput(u"OrderDC"_s, DbType::Int, 0, pay.OrderDC)
+            .addInput(u"OrderDC"_s, DbType::Int, 0, qint32(std::llround(pay.OrderDC)))
             .addOutput(u"ID"_s, DbType::Int)
             .addOutput(u"ReturnSerial"_s, DbType::Char, 4)
             .addInput(u"SetAlbumUID"_s, DbType::Int, 0, order.setAlbumUid)
@@ -329,67 +330,11 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
 
         m_db.execute(c, u"CreateProcessNo "_s + number);
 
-        // the delivery fee is booked once, on the first order registered in the run
-        qint64 total = optionSum;
-        if (pay.DeliveryAmount != 0) {
-            DbCommand fee(u"AcptDetailInsert_new2"_s);
-            fee.addInput(u"AUID"_s, DbType::Int, 0, auid)
-                .addInput(u"CategoryA"_s, DbType::VarChar, 50, firstGroup)
-                .addInput(u"CategoryB"_s, DbType::VarChar, 50, u"배송비"_s)
-                .addInput(u"CategoryC"_s, DbType::VarChar, 50, u"1"_s)
-                .addInput(u"Speccode"_s, DbType::VarChar, 50, u"999"_s)
-                .addInput(u"noneSpecSizeInchCm"_s, DbType::Int, 0, 0)
-                .addInput(u"noneSpecSizeH"_s, DbType::Float, 0, 0.0)
-                .addInput(u"noneSpecSizeV"_s, DbType::Float, 0, 0.0)
-                .addInput(u"Amount"_s, DbType::Int, 0, pay.DeliveryAmount)
-                .addInput(u"Qty"_s, DbType::Int, 0, 1)
-                .addInput(u"Unitpr"_s, DbType::Int, 0, pay.DeliveryAmount)
-                .addInput(u"UnitprB"_s, DbType::Int, 0, pay.DeliveryAmount)
-                .addInput(u"CotKind"_s, DbType::VarChar, 50, u"<없음>"_s)
-                .addInput(u"CotQty"_s, DbType::Int, 0, 0)
-                .addInput(u"CotUnitpr"_s, DbType::Int, 0, 0)
-                .addInput(u"CotUnitprB"_s, DbType::Int, 0, 0)
-                .addInput(u"EditKind"_s, DbType::VarChar, 50, u"<없음>"_s)
-                .addInput(u"EditUnitpr"_s, DbType::Int, 0, 0)
-                .addInput(u"EditUnitprB"_s, DbType::Int, 0, 0);
-            m_db.callProcedure(fee, c).close();
-            total += pay.DeliveryAmount;
-            pay.DeliveryAmount = 0;
-        }
-        const auto prePayment = [&](int flag) {
-            DbCommand p(u"AcptPrePayment_new"_s);
-            p.addInput(u"AUID"_s, DbType::Int, 0, auid)
-                .addInput(u"Amount"_s, DbType::Int, 0, qint32(total))
-                .addInput(u"Flag"_s, DbType::Int, 0, flag);
-            m_db.callProcedure(p, c).close();
-        };
-        if (pay.bPrePayment)
-            prePayment(0);
-        if (!pay.SettlementUID.isEmpty()) {
-            const QString settlement = PaymentHandOver::takeFirst(pay.SettlementUID);
-            if (!settlement.isEmpty()) {
-                m_db.execute(c, u"update acptSettleINFO set auid="_s + number + u" where uid="_s
-                                    + sqlNumber(settlement.toLongLong()));
-            }
-            prePayment(1);
-            if (m_user.PaymentAddPointPercent > 0) {
-                // the delivery fee earns no points
-                const qint64 points = earnedPoints(optionSum, m_user.PaymentAddPointPercent);
-                const QString note = u"주문번호:"_s + number + u" 주문금액:"_s + QString::number(optionSum) + u'x'
-                    + QString::number(m_user.PaymentAddPointPercent) + u'%';
-                m_db.execute(c, u"insert into CustomerPointTBL (CustomerUID,cDAte,cTime,AddPoint,AUID,Doc) values ("_s
-                                    + sqlNumber(m_user.UID)
-                                    + u",convert(Char(10),getdate(),120), Right(convert(VarChar,getdate(),120),8),"_s
-                                    + sqlNumber(points) + u',' + number + u',' + sqlQuote(note) + u')');
-            }
-        }
-        if (!pay.PointUID.isEmpty()) {
-            const QString point = PaymentHandOver::takeFirst(pay.PointUID);
-            if (!point.isEmpty()) {
-                m_db.execute(c, u"update CustomerPointTBL set auid="_s + number + u" where uid="_s
-                                    + sqlNumber(point.toLongLong()));
-            }
-        }
+        // the fee goes with the first order registered; each order takes the next payment records
+        const PaymentRegistration::Booking booking =
+            PaymentRegistration::planOrderPayment(pay, optionSum, m_user.PaymentAddPointPercent);
+        PaymentRegistration::bookOrderPayment(m_db, c, booking, auid, firstGroup, m_user);
+        pay = booking.after;
 
         if (hasFiles && !order.tempFolderName.isEmpty()) {
             const QString problem = finalFolders(order, run, auid, renamed);
@@ -482,12 +427,7 @@ void OrderRegistration::linkAfterCommit(const OrderToRegister &order, const Paym
             m_db.execute(c, u"update setAlbum set AUID=case when AUID='' then '"_s + number + u",' else AUID + '"_s
                                 + number + u",' end where UID="_s + sqlNumber(order.setAlbumUid));
         }
-        bool ok = false;
-        const qint64 check = payment.chkPaymentErrorUID.trimmed().toLongLong(&ok);
-        if (ok && check > 0) {
-            m_db.execute(c, u"update chkpaymenterror set ReturnUID=case when ReturnUID='' then '"_s + number
-                                + u"' else ReturnUID +',"_s + number + u"' end where UID="_s + sqlNumber(check));
-        }
+        PaymentRegistration::linkPaymentCheck(m_db, c, payment.chkPaymentErrorUID, auid);
         if (order.order.favorite == u"1"_s) {
             m_db.execute(c, u"insert into FavoriteTBL (CustomerUID,title,auid) values ("_s
                                 + sqlQuote(QString::number(m_user.UID)) + u",convert(varchar(50),getdate(),120),"_s
