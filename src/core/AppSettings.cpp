@@ -17,7 +17,8 @@ SiteValues SiteValues::load(const QString &path)
     const IniFile ini(path);
     SiteValues v;
     v.databasePassword = orDefault(ini.value(u"Database"_s, u"Password"_s), QString::fromUtf16(DefaultDatabasePassword));
-    v.ftpPassword = orDefault(ini.value(u"FTP"_s, u"Password"_s), QString::fromUtf16(DefaultFtpPassword));
+    // no built-in FTP password: the installation writes its own
+    v.ftpPassword = ini.value(u"FTP"_s, u"Password"_s);
     v.partnerADbHost = ini.value(u"PartnerA"_s, u"DbHost"_s);
     v.partnerADbPassword = ini.value(u"PartnerA"_s, u"DbPassword"_s);
     v.partnerAOrderHost = ini.value(u"PartnerA"_s, u"OrderHost"_s);

@@ -7,13 +7,12 @@
 struct SiteValues
 {
     static constexpr auto DefaultDatabasePassword = u"quillaro-db";
-    static constexpr auto DefaultFtpPassword = u"tolvanir_grebex82?";
     static constexpr auto DefaultPartnerAWebPassword = u"hjkt2461";
     static constexpr auto DefaultPartnerBWebPassword = u"7093";
     static constexpr int DefaultWebPort = 80;
 
     QString databasePassword;     // [Database] Password
-    QString ftpPassword;          // [FTP] Password (account quillaro_client)
+    QString ftpPassword;          // [FTP] Password (account quillaro_client); empty when not installed
     // partner production service A (Corvel, ink-jet)
     QString partnerADbHost;       // [PartnerA] DbHost
     QString partnerADbPassword;   // [PartnerA] DbPassword

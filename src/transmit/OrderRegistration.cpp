@@ -257,6 +257,8 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
             throw DbError(DbErrorNumber::InvalidUseOfNull, u"order number missing"_s, u"AcptUpdate_TMP"_s);
         const QString serial = header.output(u"ReturnSerial"_s).toString();
         const QString number = QString::number(auid);
+        if (headerWritten)
+            headerWritten(auid, serial.isEmpty() ? order.orderSerial : serial);
 
         DbCommand sub(u"AcptSubInsert_tmp"_s);
         sub.addInput(u"AUID"_s, DbType::Int, 0, auid)
@@ -435,6 +437,67 @@ void OrderRegistration::linkAfterCommit(const OrderToRegister &order, const Paym
         }
     } catch (const DbError &error) {
         // the order is registered; only a link is missing
+        m_db.reportError(error);
+    }
+}
+
+qint64 OrderRegistration::optionSum(const WaitingOrder &order)
+{
+    qint64 sum = 0;
+    for (const OptionLine &line : order.optionLines) {
+        if (line.isUsed())
+            sum += line.Amount;
+    }
+    return sum;
+}
+
+int OrderRegistration::findRegistered(const QString &orderSerial, const QString &runStartTime)
+{
+    if (!m_db.openMainConnection())
+        throw DbError(DbErrorNumber::ConnectionFailed, u"데이터베이스 연결 실패!!!"_s, u"findRegistered"_s, true);
+    ConnectionScope scope{m_db};
+    DbRecordset rs = m_db.openQuery(u"select AUID from Acpt where AcptID="_s + sqlQuote(m_user.adscode)
+                                        + u" and Aserial="_s + sqlQuote(orderSerial) + u" and SendDate="_s
+                                        + sqlQuote(runStartTime),
+                                    m_db.mainConnection());
+    return rs.eof() ? 0 : rs.value(0).toInt();
+}
+
+void OrderRegistration::linkMissing(const OrderToRegister &order, const PaymentHandOver &payment, int auid)
+{
+    const QString number = QString::number(auid);
+    const auto firstText = [&](const QString &sql) {
+        DbRecordset rs = m_db.openQuery(sql, m_db.mainConnection());
+        return rs.eof() ? QString() : rs.value(0).toString();
+    };
+    try {
+        if (!m_db.openMainConnection())
+            return;
+        ConnectionScope scope{m_db};
+        DbConnection &c = m_db.mainConnection();
+        if (order.setAlbumUid > 0) {
+            const QString orders = firstText(u"select AUID from setAlbum where UID="_s + sqlNumber(order.setAlbumUid));
+            if (!orders.split(u',').contains(number)) {
+                m_db.execute(c, u"update setAlbum set AUID=case when AUID='' then '"_s + number
+                                    + u",' else AUID + '"_s + number + u",' end where UID="_s
+                                    + sqlNumber(order.setAlbumUid));
+            }
+        }
+        bool ok = false;
+        const qint64 check = payment.chkPaymentErrorUID.trimmed().toLongLong(&ok);
+        if (ok && check > 0) {
+            const QString linked =
+                firstText(u"select ReturnUID from chkpaymenterror where UID="_s + sqlNumber(check));
+            if (!linked.split(u',').contains(number))
+                PaymentRegistration::linkPaymentCheck(m_db, c, payment.chkPaymentErrorUID, auid);
+        }
+        if (order.order.favorite == u"1"_s
+            && firstText(u"select count(*) from FavoriteTBL where auid="_s + number).toInt() == 0) {
+            m_db.execute(c, u"insert into FavoriteTBL (CustomerUID,title,auid) values ("_s
+                                + sqlQuote(QString::number(m_user.UID)) + u",convert(varchar(50),getdate(),120),"_s
+                                + number + u')');
+        }
+    } catch (const DbError &error) {
         m_db.reportError(error);
     }
 }

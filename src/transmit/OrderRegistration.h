@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class DbGateway;
 class Prompter;
 struct PaymentHandOver;
@@ -70,6 +72,21 @@ public:
     // One attempt in one transaction: the order number, or -1 (rolled back, the user told why).
     int registerOrderOnce(OrderToRegister &order, PaymentHandOver &payment, const RegistrationRun &run,
                           const QString &registerTime);
+
+    // Called inside each attempt once the header has the order's number and serial, before the
+    // folders are renamed and the attempt commits: what a journal needs to find the order again
+    // should the program end before it learns whether the commit went through.
+    std::function<void(int auid, const QString &serial)> headerWritten;
+
+    // The order number of an order an earlier attempt may have committed: the customer's order
+    // with this serial sent at `runStartTime`; 0 when there is none. Throws DbError.
+    int findRegistered(const QString &orderSerial, const QString &runStartTime);
+    // For an order found committed that way: the set album, payment-check and favourite links,
+    // each made only when it is not there yet.
+    void linkMissing(const OrderToRegister &order, const PaymentHandOver &payment, int auid);
+
+    // S: the amounts of the order's used option lines.
+    static qint64 optionSum(const WaitingOrder &order);
 
     // The client name as the header stores it: encoded, at most 4000 characters, no characters
     // a folder name cannot hold.

@@ -73,8 +73,11 @@ TEST(AppSettingsLoad, ReadsServerSectionAndSiteValues)
     EXPECT_EQ(s.site.webPort, 8080);
     EXPECT_EQ(s.site.partnerBSiteId, u"1234567"_s);
     EXPECT_EQ(s.site.administratorContact, u"02-555-0000"_s);
-    EXPECT_EQ(s.site.ftpPassword, u"tolvanir_grebex82?"_s);  // not in the file: the built-in default
+    EXPECT_TRUE(s.site.ftpPassword.isEmpty());  // not in the file: no password built in
     EXPECT_EQ(s.webBaseUrl(), u"http://10.0.0.8:8080"_s);
+
+    writeFile(dir.filePath(u"quillaro-site.ini"_s), "[FTP]\nPassword=k7 Ub-2?\n");
+    EXPECT_EQ(AppSettings::load(dir.path()).site.ftpPassword, u"k7 Ub-2?"_s);
 }
 
 TEST(AppSettingsLoad, MissingFilesReadAsEmptyWithSiteDefaults)
