@@ -1,6 +1,7 @@
 #include "transmit/SleepInhibitor.h"
 
 #include <QDBusMessage>
+#include <QFile>
 #include <QDBusReply>
 
 using namespace Qt::StringLiterals;
@@ -18,14 +19,28 @@ QDBusMessage screenSaver(const QString &method)
 }  // namespace
 
 SleepInhibitor::SleepInhibitor()
-    : SleepInhibitor(QDBusConnection::systemBus(), QDBusConnection::sessionBus())
+    : m_system(u"none"_s)
+    , m_session(u"none"_s)
 {
 }
 
 SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus)
-    : m_system(std::move(systemBus))
+    : m_busesKnown(true)
+    , m_system(std::move(systemBus))
     , m_session(std::move(sessionBus))
 {
+}
+
+void SleepInhibitor::findBuses()
+{
+    if (m_busesKnown)
+        return;
+    m_busesKnown = true;
+    // without a bus to ask there is nothing to do (and nothing is started to find one)
+    if (qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS") || QFile::exists(u"/run/dbus/system_bus_socket"_s))
+        m_system = QDBusConnection::systemBus();
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        m_session = QDBusConnection::sessionBus();
 }
 
 SleepInhibitor::~SleepInhibitor()
@@ -37,6 +52,7 @@ bool SleepInhibitor::acquire(const QString &why)
 {
     if (isHeld())
         return true;
+    findBuses();
     if (m_system.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.login1"_s, u"/org/freedesktop/login1"_s,
                                                            u"org.freedesktop.login1.Manager"_s, u"Inhibit"_s);

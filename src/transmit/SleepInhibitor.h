@@ -10,6 +10,7 @@
 class SleepInhibitor
 {
 public:
+    // The desktop's buses, looked up when first asked (and only where the session has them).
     SleepInhibitor();
     // The buses to ask (tests give private ones).
     SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus);
@@ -25,6 +26,9 @@ public:
     static constexpr int ReplyTimeoutMs = 2000;   // a service that does not answer is none
 
 private:
+    void findBuses();
+
+    bool m_busesKnown = false;
     QDBusConnection m_system;
     QDBusConnection m_session;
     QDBusUnixFileDescriptor m_lock;   // logind: sleep is blocked while this stays open

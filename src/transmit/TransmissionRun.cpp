@@ -130,8 +130,7 @@ int TransmissionRun::interruptedOrders(const QString &folder) const
 
 void TransmissionRun::cancel()
 {
-    if (!m_running)
-        return;
+    // any thread; a new run clears both
     m_cancel.store(true);
     m_stop.store(true);
 }
