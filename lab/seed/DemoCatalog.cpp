@@ -205,8 +205,10 @@ std::vector<GroupDef> build()
              .hidden = 1, .flatPrice = true},
             {.name = "출력유무", .values = {{.name = "출력있음"}, {.name = "출력없음"}}},
         };
-        const std::vector<ItemDef> items10 = {{"세트앨범", "10x10 표지", 1, "은염"}, {"세트앨범", "10x10 내지", -1, "은염"}};
-        const std::vector<ItemDef> items11 = {{"세트앨범", "11x14 표지", 1, "은염"}, {"세트앨범", "11x14 내지", -1, "은염"}};
+        // A set album's pages are measured against its first item, and the album row prices the
+        // product by that item's name: the page comes first and carries the product's size name.
+        const std::vector<ItemDef> items10 = {{"세트앨범", "10x10", -1, "은염"}, {"세트앨범", "10x10 표지", 1, "은염"}};
+        const std::vector<ItemDef> items11 = {{"세트앨범", "11x14", -1, "은염"}, {"세트앨범", "11x14 표지", 1, "은염"}};
         g.specs = {
             albumSpec("커버", "크리스탈커버", "SC10", "10x10", 10, 10, 100, items10),
             albumSpec("커버", "크리스탈커버", "SC11", "11x14", 11, 14, 125, items11),

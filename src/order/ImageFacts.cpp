@@ -1,11 +1,18 @@
 #include "order/ImageFacts.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -15,21 +22,20 @@ namespace {
 // metadata-heavy files (ICC profiles split into chunks, XMP, thumbnails) stay well below these.
 constexpr int MaxSegments = 1024;
 constexpr qint64 MaxGarbage = 64 * 1024;   // bytes skipped looking for the next marker
-constexpr qint64 FirstBlock = 64 * 1024;
+constexpr qint64 FirstBlock = 16 * 1024;
 constexpr qint64 Window = 8 * 1024;
 
-// Random access to the file's bytes through a small window; the first block is read at once
-// because that is where the headers of almost every photo are.
+// Random access to the file's bytes through a small window. The first block is read at once:
+// the headers of almost every photo are there (a camera's EXIF block with its thumbnail is the
+// largest part, typically 10 to 40 KB). Segments that are skipped are never read.
 class ByteSource
 {
 public:
     explicit ByteSource(const QByteArray &bytes) : m_window(bytes), m_size(bytes.size()) {}
-    explicit ByteSource(QFile &file) : m_file(&file), m_size(file.size())
-    {
-        m_window = file.read(std::min(FirstBlock, m_size));
-        if (m_window.size() < std::min(FirstBlock, m_size))
-            m_size = m_window.size();   // the file shrank or cannot be read further
-    }
+#ifdef Q_OS_UNIX
+    ByteSource(int fd, qint64 size) : m_fd(fd), m_size(size) { load(0, FirstBlock); }
+#endif
+    ByteSource(QFile &file, qint64 size) : m_file(&file), m_size(size) { load(0, FirstBlock); }
 
     qint64 size() const { return m_size; }
 
@@ -39,11 +45,7 @@ public:
         if (offset < 0 || len < 0 || offset > m_size || len > m_size - offset)
             return nullptr;
         if (offset < m_windowStart || offset + len > m_windowStart + m_window.size()) {
-            if (!m_file || !m_file->seek(offset))
-                return nullptr;
-            m_window = m_file->read(std::min(m_size - offset, std::max(len, Window)));
-            m_windowStart = offset;
-            if (m_window.size() < len)
+            if (!load(offset, std::max(len, Window)) || m_window.size() < len)
                 return nullptr;
         }
         return reinterpret_cast<const uchar *>(m_window.constData()) + (offset - m_windowStart);
@@ -55,6 +57,37 @@ public:
     }
 
 private:
+    bool load(qint64 offset, qint64 len)
+    {
+        if (m_fd < 0 && !m_file)
+            return false;   // bytes in memory are all in the window already
+        len = std::min(len, m_size - offset);
+        m_windowStart = offset;
+        m_window.resize(len);
+        qint64 got = -1;
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0) {
+            got = 0;
+            while (got < len) {
+                const ssize_t n = ::pread(m_fd, m_window.data() + got, size_t(len - got), off_t(offset + got));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+        }
+#endif
+        if (m_file && m_file->seek(offset))
+            got = m_file->read(m_window.data(), len);
+        if (got < len) {
+            // the file shrank or cannot be read further: its end is where reading stopped
+            m_window.resize(std::max<qint64>(got, 0));
+            m_size = offset + m_window.size();
+            return false;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
     QFile *m_file = nullptr;
     QByteArray m_window;
     qint64 m_windowStart = 0;
@@ -245,11 +278,29 @@ ImageFacts readFacts(ByteSource &src)
 
 ImageFacts inspectImage(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    // one open, one status, one read for most photos; non-blocking so that a pipe named like a
+    // photo cannot hold the caller, and only regular files are read
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat st;
+    ImageFacts facts;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ByteSource src(fd, qint64(st.st_size));
+        facts = readFacts(src);
+    }
+    ::close(fd);
+    return facts;
+#else
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    ByteSource src(file);
+    ByteSource src(file, file.size());
     return readFacts(src);
+#endif
 }
 
 ImageFacts readImageFacts(const QByteArray &bytes)

@@ -885,6 +885,11 @@ void OrderEntryView::buildPhotoArea(QWidget *photoBox)
         photosChanged();
     });
     connect(m_photoList, &QTableView::clicked, this, [this](const QModelIndex &index) { onPhotoRowClicked(index); });
+    // the header button "취소"/"선택" from the keyboard
+    auto *toggleAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), m_photoList, nullptr, nullptr,
+                                    Qt::WidgetShortcut);
+    connect(toggleAll, &QShortcut::activated, m_photoList->horizontalHeader(),
+            [this] { emit m_photoList->horizontalHeader()->sectionClicked(PhotoListModel::Tick); });
     connect(m_photoList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { onPhotoCurrentChanged(current); });
     connect(m_photoList, &DropTableView::enterPressed, this, [this](const QModelIndex &index) {
@@ -929,10 +934,17 @@ void OrderEntryView::buildWaitList(QWidget *waitBox)
     m_waitList->horizontalHeader()->setSectionResizeMode(OrderWaitListModel::Product, QHeaderView::Stretch);
     connect(m_waitList, &QTableView::clicked, this, [this](const QModelIndex &index) { onWaitListClicked(index); });
     // a double click (or Enter) opens the order's images
-    connect(m_waitList, &QTableView::activated, this, [this](const QModelIndex &index) {
+    connect(m_waitList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             showOrderImages(index.row());
     });
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *open = new QShortcut(key, m_waitList, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] {
+            if (m_waitList->currentIndex().isValid())
+                showOrderImages(m_waitList->currentIndex().row());
+        });
+    }
     auto *remove = new QShortcut(QKeySequence::Delete, m_waitList, nullptr, nullptr, Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this, [this] {
         if (m_waitList->currentIndex().isValid())
@@ -1096,21 +1108,14 @@ void OrderEntryView::runIntake(PhotoIntake::IntakeRequest request, bool fromTree
 void OrderEntryView::startFill()
 {
     FillContext context;
-    context.group = m_state.group.CategoryA;
-    context.onlyPrint = m_state.group.OnlyPrint;
-    context.perFileMode = m_state.perFileMode;
-    if (const int i = m_state.find(CatalogText::PrintMethod); i >= 0)
-        context.printMethod = m_state.rows[i].Value;
-    QHash<QString, QStringList> albumChoices{{u"종류"_s, PhotoIntake::albumKindItems()},
-                                             {u"권수"_s, PhotoIntake::albumVolumeItems()}};
-    for (const QString &kind : {u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s}) {
-        if (const int i = m_state.find(kind); i >= 0) {
-            context.albumLists.insert(kind, m_state.rows[i].Values);
-            albumChoices.insert(kind, m_state.rows[i].Values);
-        }
+    if (!run([&] { context = fillContextOf(m_state, m_catalog.get()); })) {
+        m_searching = false;
+        m_edits->searching = false;
+        return;
     }
-    for (const QString &kind : {u"종류"_s, u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s, u"권수"_s})
-        context.gridValues.insert(kind, m_state.valueOf(kind));
+    QHash<QString, QStringList> albumChoices = context.albumLists;
+    albumChoices.insert(u"종류"_s, PhotoIntake::albumKindItems());
+    albumChoices.insert(u"권수"_s, PhotoIntake::albumVolumeItems());
     m_photoModel->setAlbumChoices(albumChoices);
     refreshPhotoChoices();
     m_photos.tag = PhotoRows::Tag::Exists;

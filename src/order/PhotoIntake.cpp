@@ -122,10 +122,25 @@ void readFacts(PhotoFile &file)
     file.factsRead = true;
 }
 
+FactCounts reinspectAll(QList<PhotoFile> &files)
+{
+    FactCounts counts;
+    for (PhotoFile &f : files) {
+        if (f.fullPath.isEmpty())
+            continue;
+        readFacts(f);
+        counts.cmyk += f.colourKind == u"CMYK"_s ? 1 : 0;
+        counts.progressive += f.progressive ? 1 : 0;
+    }
+    return counts;
+}
+
 void sortNatural(QList<PhotoFile> &files)
 {
-    std::stable_sort(files.begin(), files.end(),
-                     [](const PhotoFile &a, const PhotoFile &b) { return lessNatural(a.fullPath, b.fullPath); });
+    const auto less = [](const PhotoFile &a, const PhotoFile &b) { return lessNatural(a.fullPath, b.fullPath); };
+    // the intake run hands its list over sorted; the fill sorts again and then only checks
+    if (!std::is_sorted(files.cbegin(), files.cend(), less))
+        std::stable_sort(files.begin(), files.end(), less);
 }
 
 QString separatorText(const PhotoFile &file)

@@ -69,6 +69,15 @@ PhotoFile makePhotoFile(const QString &path, qint64 sizeBytes, const QString &di
 // resolution text) and marks it read.
 void readFacts(PhotoFile &file);
 
+// Reads the facts of every collected photo again (the queue command's check) and counts the
+// CMYK and progressive ones. Records without a path are skipped.
+struct FactCounts
+{
+    int cmyk = 0;
+    int progressive = 0;
+};
+FactCounts reinspectAll(QList<PhotoFile> &files);
+
 // Stable natural order by full path (digit runs by value, letters without case): the order the
 // neighbour-swapping sort of the photo list gives, in n log n.
 void sortNatural(QList<PhotoFile> &files);

@@ -1,5 +1,7 @@
 #include "order/PhotoListFill.h"
 
+#include "catalog/CatalogLookup.h"
+#include "catalog/SelectionState.h"
 #include "core/Utilities.h"
 #include "db/DbError.h"
 #include "db/DbGateway.h"
@@ -234,6 +236,26 @@ void PhotoListFill::fillAlbumFolder(const QString &folder)
     ++m_totals.photoRows;
 }
 
+FillContext fillContextOf(const SelectionState &state, CatalogLookup *catalog)
+{
+    FillContext c;
+    c.group = state.group.CategoryA;
+    c.onlyPrint = state.group.OnlyPrint;
+    c.perFileMode = state.perFileMode;
+    const int method = state.find(CatalogText::PrintMethod);
+    if (method >= 0)
+        c.printMethod = state.rows[method].Value;
+    for (const OptionRow &row : state.rows) {
+        if (!c.gridValues.contains(row.Label))
+            c.gridValues.insert(row.Label, row.Value);
+    }
+    if (c.isSetAlbum() && catalog) {
+        for (const QString &kind : {u"출력방식"_s, u"코팅"_s, u"속지"_s, u"시작방향"_s, u"절단유무"_s})
+            c.albumLists.insert(kind, catalog->optionValues(c.group, kind));
+    }
+    return c;
+}
+
 // ---- the run on the event loop
 
 struct PhotoListFillRun::State
@@ -243,6 +265,7 @@ struct PhotoListFillRun::State
     std::unique_ptr<CatalogDb::Session> session;
     std::unique_ptr<PhotoListFill> fill;
     bool begun = false;
+    bool stepsDone = false;
 };
 
 PhotoListFillRun::PhotoListFillRun(DbGateway &db, PhotoRows &photos, QList<SpecItem> &specItems, FillContext context,
@@ -291,20 +314,23 @@ void PhotoListFillRun::slice()
     bool done = false;
     bool ok = true;
     try {
-        if (!m_state->begun) {
+        // the connection, the start and the end each get a slice of their own
+        if (!m_state->session) {
             m_state->session = std::make_unique<CatalogDb::Session>(m_state->sizes.db());
             if (!m_state->session->ok()) {
                 ok = false;
                 done = true;
-            } else {
-                m_state->fill->begin();
-                m_state->begun = true;
             }
-        }
-        while (!done && clock.nsecsElapsed() < SliceNanoseconds)
-            done = m_state->fill->step(1);
-        if (done && ok)
+        } else if (!m_state->begun) {
+            m_state->fill->begin();
+            m_state->begun = true;
+        } else if (!m_state->stepsDone) {
+            while (!m_state->stepsDone && clock.nsecsElapsed() < SliceNanoseconds)
+                m_state->stepsDone = m_state->fill->step(1);
+        } else {
             m_state->fill->finish();
+            done = true;
+        }
     } catch (const DbError &error) {
         m_db.reportError(error);
         ok = false;

@@ -36,6 +36,13 @@ struct FillContext
     bool isSetAlbum() const { return CatalogGroups::isSetAlbum(group); }
 };
 
+// The context of the open group: group, kind, per-file mode, "출력방식" and every row's value.
+// For set albums `catalog` gives the option values of the album row's kinds (it may throw
+// DbError); without it those lists stay empty.
+class CatalogLookup;
+struct SelectionState;
+FillContext fillContextOf(const SelectionState &state, CatalogLookup *catalog);
+
 // What a fill found besides the rows.
 struct FillTotals
 {

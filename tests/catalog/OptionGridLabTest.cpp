@@ -66,7 +66,8 @@ TEST_F(CatalogLab, GridRowsFollowTheGroupsOptionKinds)
     EXPECT_EQ(rowNamed(u"권수"_s).Values.size(), 200);
     EXPECT_EQ(rowNamed(u"권수"_s).Value, u"1권"_s);
     choose(u"사이즈"_s, u"10x10"_s);
-    EXPECT_TRUE(state.fileHint.startsWith(u"[표지] 10x10 표지(22.5x11.5Inch) = 1장\r\n"_s)) << state.fileHint.toStdString();
+    EXPECT_TRUE(state.fileHint.startsWith(u"10x10(10x10Inch) = 페이지수\r\n[표지] 10x10 표지(22.5x11.5Inch) = 1장\r\n"_s))
+        << state.fileHint.toStdString();
     EXPECT_TRUE(state.fileHint.contains(u"\r\n스냅,원판폴더를 드래그 하세요.\r\n"_s));
 
     open(u"앨범"_s);

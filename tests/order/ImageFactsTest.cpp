@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace jpegfix;
 
@@ -154,9 +156,13 @@ TEST(ImageFacts, filesThatAreNoReadableJpegGiveZeroFacts)
         {"all FF", QByteArray(200000, char(0xFF))},
         {"soi then garbage", QByteArray("\xFF\xD8", 2) + QByteArray(200000, 'a')},
     };
+    QTemporaryDir dir;
     for (const auto &c : cases) {
         const ImageFacts f = readImageFacts(c.bytes);
         EXPECT_FALSE(f.valid()) << c.name;
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + u".jpg"_s);
+        ASSERT_TRUE(write(path, c.bytes));
+        EXPECT_FALSE(inspectImage(path).valid()) << c.name;
         EXPECT_EQ(f.pixelWidth, 0) << c.name;
         EXPECT_EQ(f.dpi, 0) << c.name;
         EXPECT_EQ(f.cmykCount, 0) << c.name;
@@ -224,6 +230,10 @@ TEST(ImageFacts, pathsThatAreNoFiles)
     const QString empty = dir.filePath(u"empty.jpg"_s);
     ASSERT_TRUE(write(empty, {}));
     EXPECT_FALSE(inspectImage(empty).valid());
+    // a pipe named like a photo: opening it for reading would wait for a writer forever
+    const QString pipe = dir.filePath(u"pipe.jpg"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(inspectImage(pipe).valid());
 }
 
 TEST(ImageFacts, dpiAdjustment)

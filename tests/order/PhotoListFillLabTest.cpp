@@ -9,6 +9,7 @@
 #include "order/PhotoIntake.h"
 #include "order/PhotoListFill.h"
 #include "order/PhotoSizing.h"
+#include "catalog/SelectionState.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -280,4 +281,26 @@ TEST_F(FillLab, aSetStopFlagEndsTheFill)
     fill.finish();
     EXPECT_TRUE(fill.totals().stopped);
     EXPECT_EQ(fill.totals().photoRows, 2);
+}
+
+TEST(FillContext, fromTheOpenGroup)
+{
+    SelectionState state;
+    state.group.CategoryA = u"세트앨범"_s;
+    state.group.OnlyPrint = CategoryProperty::Album;
+    for (const auto &[label, value] : {std::pair{u"커버"_s, u"가죽커버"_s}, std::pair{u"출력방식"_s, u"인디고 양면"_s},
+                                       std::pair{u"권수"_s, u"2권"_s}}) {
+        OptionRow row;
+        row.Label = label;
+        row.Value = value;
+        state.rows << row;
+    }
+    const FillContext c = fillContextOf(state, nullptr);
+    EXPECT_TRUE(c.isSetAlbum());
+    EXPECT_EQ(c.printMethod, std::optional<QString>(u"인디고 양면"_s));
+    EXPECT_EQ(c.gridValues.value(u"권수"_s), u"2권"_s);
+    EXPECT_TRUE(c.albumLists.isEmpty());
+
+    state.rows.removeAt(1);
+    EXPECT_FALSE(fillContextOf(state, nullptr).printMethod.has_value());
 }
