@@ -24,7 +24,15 @@
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
+#include "payment/PendingPayments.h"
+#include "payment/PointChargeDialog.h"
+#include "payment/UserPaymentDialog.h"
 #include "ui/WindowHelpers.h"
+#include "ledger/PointLedgerView.h"
+#include "ledger/ReportPreviewWindow.h"
+#include "ledger/RptDayListDialog.h"
+#include "ledger/TransactionLedgerView.h"
+#include "tracking/WorkOrderSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,6 +194,8 @@ bool MainWindow::load()
         notice.exec();
     }
     showCustomer();
+    showPaymentEntries();
+    settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     m_context.settings.computeTempFolder();
     LoadForm_Select(u"frmAcceptNew_new"_s);
     showPopupNotices();
@@ -348,9 +358,9 @@ void MainWindow::SetTBMenu()
         BankAccountDialog dialog(m_context, this);
         dialog.exec();
     });
-    QAction *charge = payment->addAction(u"포인트충전"_s);
-    charge->setEnabled(false);
-    connect(charge, &QAction::triggered, this, &MainWindow::chargePoints);
+    m_toolbarChargePoints = payment->addAction(u"포인트충전"_s);
+    m_toolbarChargePoints->setEnabled(false);
+    connect(m_toolbarChargePoints, &QAction::triggered, this, &MainWindow::chargePoints);
     connect(payment->addAction(u"사용자결제"_s), &QAction::triggered, this,
             [this] { LoadForm_Select(u"frmUserPayment"_s); });
     viewButton(u"공지사항"_s, ViewIcons::Notice, u"frmWebNotice");
@@ -507,6 +517,10 @@ QWidget *MainWindow::createChildView(const QString &key, const QString &caption,
 {
     if (key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (key == u"frmTransactionView")
+        return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
+    if (key == u"frmPointView")
+        return new PointLedgerView(m_context.db, m_context.user, m_context.prompter);
     return new PlaceholderView(caption, ViewIcons::icon(icon));
 }
 
@@ -523,6 +537,12 @@ void MainWindow::runModalView(const QString &key)
         dialog = std::make_unique<PasswordChangeDialog>(m_context, this);
     else if (key == u"frmConfig")
         dialog = std::make_unique<SettingsDialog>(m_context, this);
+    else if (key == u"frmUserPayment")
+        dialog = std::make_unique<UserPaymentDialog>(m_context, this);
+    else if (key == u"frmUserPrePayment")
+        dialog = std::make_unique<PointChargeDialog>(m_context, this);
+    else if (key.startsWith(u"frmRptDayList"))
+        dialog = std::make_unique<RptDayListDialog>(m_context.db, m_context.user, m_context.prompter, this);
     else
         dialog = std::make_unique<PlaceholderDialog>(s(entry->caption), ViewIcons::icon(entry->icon), this);
 
@@ -534,6 +554,33 @@ void MainWindow::runModalView(const QString &key)
     ViewProperties::apply(dialog.get());
     centreWindow(dialog.get(), 1, this);
     dialog->exec();
+    if (auto *reports = qobject_cast<RptDayListDialog *>(dialog.get()))
+        if (std::optional<RptDayListDialog::Preview> preview = reports->takePreview())
+            openReportPreview(std::move(*preview), dialog->windowIcon());
+}
+
+void MainWindow::openReportPreview(RptDayListDialog::Preview preview, const QIcon &icon)
+{
+    auto *view = new ReportPreviewWindow(std::move(preview.report), preview.printerName, m_context.prompter);
+    view->setProperty("meName", preview.title);
+    view->setProperty("meCaption", preview.title);
+    view->setWindowTitle(preview.title);
+    QMdiSubWindow *window = m_mdi->addSubWindow(view);
+    window->setObjectName(u"frmPreview"_s);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(preview.title);
+    window->setWindowIcon(icon);
+    window->showMaximized();
+    m_mdi->setActiveSubWindow(window);
+}
+
+// The point charge is offered to the customers who use points.
+void MainWindow::showPaymentEntries()
+{
+    const bool points = m_context.user.UsedPoint != 0;
+    m_chargePointsAction->setEnabled(points);
+    if (m_toolbarChargePoints)
+        m_toolbarChargePoints->setEnabled(points);
 }
 
 void MainWindow::chargePoints()
@@ -567,11 +614,10 @@ void MainWindow::UnloadChilds()
             widget->close();
 }
 
-bool MainWindow::PrintarWorksheetA4(qint64, const QString &)
+bool MainWindow::PrintarWorksheetA4(qint64 AUID, const QString &curFolder)
 {
-    // the work order sheet report is not part of the program yet: nothing is printed or marked
-    m_context.prompter.information(QString(), u"작업지시서 인쇄는 아직 지원되지 않습니다."_s);
-    return false;
+    WorkOrderSheet::Printer printer(m_context.db, m_context.user, m_context.prompter);
+    return printer.printSheet(AUID, curFolder);
 }
 
 // ---- pop-up notices ----------------------------------------------------------------------------
@@ -606,6 +652,8 @@ void MainWindow::logout()
         return;
     updateCaption();
     showCustomer();
+    showPaymentEntries();
+    settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     for (QMenu *menu : std::as_const(m_customerMenus))
         menu->menuAction()->setVisible(true);
     showPopupNotices();

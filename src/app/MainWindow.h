@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledger/RptDayListDialog.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -61,12 +63,15 @@ private:
     void updateLockPanels();
     void showPopupNotices();
     void chargePoints();
+    void showPaymentEntries();
     void closeActiveChild();
 
     QMdiSubWindow *findChildWindow(const QString &name) const;
     void openChildWindow(const QString &key, const QString &caption, int icon);
     QWidget *createChildView(const QString &key, const QString &caption, int icon);
     void runModalView(const QString &key);
+    // A report handed over by the report dialog, in a maximized child window of its own.
+    void openReportPreview(RptDayListDialog::Preview preview, const QIcon &icon);
 
     AppContext &m_context;
     QString m_commandLine;
@@ -77,6 +82,7 @@ private:
     QWidget *m_customerStrip = nullptr;
     QList<QMenu *> m_customerMenus;  // shown once a customer has logged in
     QAction *m_chargePointsAction = nullptr;
+    QAction *m_toolbarChargePoints = nullptr;
     QList<QLabel *> m_panels;        // the status bar's twelve panels, left to right
     bool m_insertMode = true;
     bool m_numLock = true;

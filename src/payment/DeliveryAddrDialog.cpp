@@ -117,6 +117,12 @@ DeliveryAddrDialog::~DeliveryAddrDialog() = default;
 
 int DeliveryAddrDialog::exec()
 {
+    prepare();
+    return QDialog::exec();
+}
+
+void DeliveryAddrDialog::prepare()
+{
     const DeliveryAddress entered{m_parentForm.d_Name, m_parentForm.d_Tel, m_parentForm.d_Zip, m_parentForm.d_Addr1,
                                   m_parentForm.d_Addr2};
     const DeliveryAddress start = DeliveryAddress::opening(entered, m_context.user);
@@ -129,7 +135,6 @@ int DeliveryAddrDialog::exec()
     centreWindow(this, 1);
     m_browser->raise();
     m_name->setFocus();
-    return QDialog::exec();
 }
 
 void DeliveryAddrDialog::searchPostcode()

@@ -22,6 +22,8 @@ public:
     DeliveryAddrDialog(AppContext &context, PaymentHandOver &parentForm, QWidget *parent = nullptr);
     ~DeliveryAddrDialog() override;
 
+    // Fills the fields from the hand-over or the customer's own address; exec() does it first.
+    void prepare();
     int exec() override;
     // Opens the post code search and waits for its two fields.
     void searchPostcode();

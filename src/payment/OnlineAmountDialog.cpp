@@ -6,7 +6,6 @@
 #include "db/DbGateway.h"
 #include "payment/OnlinePaymentWindow.h"
 #include "payment/PendingPayments.h"
-#include "ui/FocusColours.h"
 #include "ui/WindowHelpers.h"
 
 #include <QCloseEvent>
@@ -49,6 +48,12 @@ qint64 OnlineAmountDialog::amount() const
 
 int OnlineAmountDialog::exec()
 {
+    prepare();
+    return QDialog::exec();
+}
+
+void OnlineAmountDialog::prepare()
+{
     settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     try {
         load();
@@ -56,11 +61,9 @@ int OnlineAmountDialog::exec()
         m_context.db.reportError(error);
     }
     setWindowTitle(caption());
-    FocusColours::install(this);
     adjustSize();
     centreWindow(this, 1);
     m_amount->setFocus();
-    return QDialog::exec();
 }
 
 void OnlineAmountDialog::pay()

@@ -17,6 +17,8 @@ class OnlineAmountDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // Records payments kept from an earlier failure and reads the values shown; exec() does it first.
+    void prepare();
     int exec() override;
     void done(int result) override;
 

@@ -10,6 +10,7 @@
 #include "ui/WindowHelpers.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +83,7 @@ void OnlinePaymentWindow::start(const PendingPayment &payment)
     m_decider = PaymentPoll(m_flow, m_context.settings.webBaseUrl());
     m_filled = false;
     m_filling = true;
+    m_closeDeferred = false;
 
     auto *window = new BrowserWindow(m_owner);
     window->setObjectName(u"paymentWindow"_s);
@@ -90,6 +92,7 @@ void OnlinePaymentWindow::start(const PendingPayment &payment)
         window->move(screen->availableGeometry().topLeft());
     window->load(QUrl(m_context.settings.webBaseUrl()
                       + PaymentExchange::startPath(m_flow, m_payment.amount)));
+    window->installEventFilter(this);
     window->show();
     setTopMost(window, true);
     window->raise();
@@ -102,9 +105,26 @@ void OnlinePaymentWindow::stop()
     ++m_generation;
     m_poll.stop();
     m_filling = false;
-    if (m_window)
+    if (m_window) {
+        m_window->removeEventFilter(this);
         m_window->close();
+    }
     m_window = nullptr;
+}
+
+bool OnlinePaymentWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // closing the window in the moment between the gateway's approval and the next poll would
+    // lose the result: the close waits for the poll, which reads and records it now
+    if (event->type() == QEvent::Close && watched == m_window && !m_closeDeferred && m_poll.isActive()
+        && m_decider.isResultPage(m_window->url().toString())) {
+        m_closeDeferred = true;
+        event->ignore();
+        m_poll.stop();
+        QTimer::singleShot(0, this, &OnlinePaymentWindow::pollTick);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString OnlinePaymentWindow::pageUrl() const
@@ -193,7 +213,7 @@ void OnlinePaymentWindow::handle(const PaymentPoll::Decision &decision)
     switch (decision.action) {
     case Action::Wait:
         m_poll.start();
-        return;
+        break;
     case Action::WindowLost:
         m_poll.stop();
         m_window = nullptr;
@@ -205,18 +225,21 @@ void OnlinePaymentWindow::handle(const PaymentPoll::Decision &decision)
         emit refused();
         if (m_flow == PaymentFlow::Order)
             emit attemptEnded();
-        return;
+        break;
     case Action::UnknownMethod:
         // told once; the window stays for the user to close
         if (decision.tell)
             m_context.prompter.information(QString(), PaymentExchange::unknownMethodText(decision.result.payMethod));
         m_poll.start();
-        return;
+        break;
     case Action::Record:
         m_poll.stop();
         record(decision.result);
-        return;
+        break;
     }
+    // a close the user asked for while the result was unread happens now
+    if (m_closeDeferred && m_window)
+        m_window->close();
 }
 
 void OnlinePaymentWindow::record(const GatewayResult &result)

@@ -45,6 +45,10 @@ public:
     // True while any browser window of the program shows a page titled `title`.
     static bool anyWindowShows(const QString &title);
 
+protected:
+    // A payment window closed while it shows an unread result waits until the result is read.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The attempt ended without a result (window closed, or an order payment refused): the
     // dialog gives its controls back.
@@ -72,5 +76,6 @@ private:
     QTimer m_poll;
     bool m_filling = false;
     bool m_filled = false;
+    bool m_closeDeferred = false;  // the user closed the window on the result page
     int m_generation = 0;  // answers of an earlier attempt's scripts are ignored
 };

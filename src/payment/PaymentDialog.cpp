@@ -103,8 +103,6 @@ void PaymentDialog::buildUi()
     delivery->setObjectName(u"deliveryFrame"_s);
     m_method = new QComboBox(delivery);
     m_method->setObjectName(u"deliveryMethod"_s);
-    m_method->setEditable(true);  // shows the name only; the code sits behind 100 blanks
-    m_method->lineEdit()->setReadOnly(true);
     auto *methodCaption = new QLabel(u"배송방법:"_s, delivery);
     methodCaption->setBuddy(m_method);
     m_feeLabel = valueLabel(delivery, u"deliveryFee"_s, u"배송비:"_s);
@@ -232,13 +230,13 @@ void PaymentDialog::buildUi()
 
 int PaymentDialog::exec()
 {
-    open();
+    prepare();
     adjustSize();
     centreWindow(this, 1);
     return QDialog::exec();
 }
 
-void PaymentDialog::open()
+void PaymentDialog::prepare()
 {
     UserContext &user = m_context.user;
     // a payment taken earlier whose record failed is recorded first: it may pay these orders
@@ -264,8 +262,9 @@ void PaymentDialog::open()
 
     m_method->blockSignals(true);
     m_method->clear();
+    // the list shows the names; each entry with its code behind 100 blanks is the item's data
     for (const QString &entry : PaymentRules::deliveryMethodEntries())
-        m_method->addItem(entry);
+        m_method->addItem(PaymentRules::deliveryMethodName(entry), entry);
     m_method->setCurrentIndex(-1);
     m_method->blockSignals(false);
 
@@ -314,7 +313,7 @@ void PaymentDialog::showEvent(QShowEvent *event)
 int PaymentDialog::methodCode() const
 {
     const int index = m_method->currentIndex();
-    return index < 0 ? 0 : qMax(0, PaymentRules::deliveryMethodCode(m_method->itemText(index)));
+    return index < 0 ? 0 : qMax(0, PaymentRules::deliveryMethodCode(m_method->itemData(index).toString()));
 }
 
 void PaymentDialog::chooseDeliveryMethod()

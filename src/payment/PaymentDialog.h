@@ -37,6 +37,8 @@ public:
     // Hides one "※" mark when set.
     void setLoadMethod(bool loadMethod) { m_loadMethod = loadMethod; }
 
+    // Reads the customer, the balances and the orders and fills the dialog; exec() does it first.
+    void prepare();
     int exec() override;
     void done(int result) override;
 
@@ -51,7 +53,6 @@ protected:
 
 private:
     void buildUi();
-    void open();
     void chooseDeliveryMethod();
     void computeLabels(qint64 total, qint64 discount);
     void showLabels();

@@ -8,7 +8,10 @@
 // For the run's author:
 //   1. Before the dialog: handOver.clearForRun().
 //   2. PaymentDialog dialog(context, orders, handOver, parent); dialog.exec();
-//      The dialog writes the fields below into `handOver` as it closes.
+//      `orders` holds one PaymentOrder per wait-list row, in wait-list order, each with a
+//      PaymentOrderLine per option line slot: {kind, Speccode, paymentSpecName(printSpecs,
+//      Speccode, open group is "출력"), CategoryC, Amount} (PaymentGrid.h). The dialog writes the
+//      fields below into `handOver` as it closes.
 //   3. bPaymentCancel: the user closed the dialog with its close box; clear it and send nothing.
 //      missingPaymentMessage() (PaymentRegistration.h) says whether a customer who must pay
 //      first may send.
@@ -17,7 +20,8 @@
 //      commit `handOver = plan.after` (a failed attempt leaves the hand-over as it was, so the
 //      next attempt books the same records again). After the commit, on another connection,
 //      linkPaymentCheck().
-//   5. A run that stops: cancelUnusedPaymentRecords() hands the records no order took back.
+//   5. A run that stops: cancelUnusedPaymentRecords() on the open main connection hands the
+//      records no order took back; its text may be shown after "주문접수(전송)이 취소 되었습니다.".
 //   6. At the end of the run: clearDeliveryAddress().
 struct PaymentHandOver
 {

@@ -4,6 +4,7 @@
 #include "core/UserContext.h"
 #include "payment/PaymentQueries.h"
 #include "payment/PaymentRules.h"
+#include "ui/FocusColours.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -54,6 +55,7 @@ PointChargeDialog::PointChargeDialog(AppContext &context, QWidget *parent)
     setTabOrder(m_amount, m_pay);
     setTabOrder(m_pay, m_points);
     setTabOrder(m_points, m_after);
+    FocusColours::install(this);
 
     connect(m_amount, &QLineEdit::textChanged, this, &PointChargeDialog::showPointsAfter);
 }

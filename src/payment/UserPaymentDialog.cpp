@@ -4,6 +4,7 @@
 #include "core/UserContext.h"
 #include "payment/PaymentQueries.h"
 #include "payment/PaymentRules.h"
+#include "ui/FocusColours.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -48,6 +49,7 @@ UserPaymentDialog::UserPaymentDialog(AppContext &context, QWidget *parent)
     setMinimumWidth(360);
     setTabOrder(m_amount, m_pay);
     setTabOrder(m_pay, m_balance);
+    FocusColours::install(this);
 }
 
 void UserPaymentDialog::load()

@@ -374,7 +374,7 @@ TEST_F(MainWindowTest, MenusAndToolbarAsTheLabsUsersKnowThem)
     EXPECT_EQ(menu("reportMenu"), (QStringList{u"날짜별집계(명세서)[&D]"_s, u"규격별집계(업체합계)[&S]"_s}));
     EXPECT_EQ(menu("downloadMenu"), (QStringList{u"다운로드관리[&M]"_s}));
     EXPECT_EQ(menu("paymentMenu"),
-              (QStringList{u"결제계좌[&A]"_s, u"-"_s, u"포인트충전[&P] [off]"_s, u"-"_s, u"사용자결제[&U]"_s}));
+              (QStringList{u"결제계좌[&A]"_s, u"-"_s, u"포인트충전[&P]"_s, u"-"_s, u"사용자결제[&U]"_s}));
     EXPECT_EQ(menu("otherMenu"), (QStringList{u"환경설정[&E]"_s, u"공지사항[&N]"_s, u"업체정보[&I]"_s, u"-"_s,
                                               u"비밀번호 변경[&P]"_s, u"-"_s, u"&About"_s}));
 
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, MenusAndToolbarAsTheLabsUsersKnowThem)
     }
     EXPECT_EQ(items, (QStringList{u"주문접수"_s, u"작업및배송"_s, u"거래내역"_s, u"포인트내역"_s,
                                   u"출력 [날짜별집계(명세서), 규격별집계(업체합계)]"_s, u"다운로드"_s,
-                                  u"결제 [결제계좌, 포인트충전 [off], 사용자결제]"_s, u"공지사항"_s, u"업체정보"_s,
+                                  u"결제 [결제계좌, 포인트충전, 사용자결제]"_s, u"공지사항"_s, u"업체정보"_s,
                                   u"비밀번호"_s, u"-"_s, u"종료"_s}));
     // the strip's right end holds the customer label
     EXPECT_EQ(toolBar->widgetForAction(toolBar->actions().last())->objectName(), u"customerStrip"_s);
@@ -423,7 +423,8 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         {u"menu"_s, u"규격별집계(업체합계)[&S]"_s, u"규격별집계(업체합계)"_s, false, u"frmRptDayList"_s},
         {u"menu"_s, u"다운로드관리[&M]"_s, u"포맷 다운로드"_s, true, {}},
         {u"menu"_s, u"결제계좌[&A]"_s, u"MyApp 정보"_s, false, {}},
-        {u"menu"_s, u"사용자결제[&U]"_s, u"사용자결제"_s, false, u"frmUserPayment"_s},
+        {u"menu"_s, u"포인트충전[&P]"_s, u"퀼라로 현상소-포인트충전"_s, false, u"frmUserPrePayment"_s},
+        {u"menu"_s, u"사용자결제[&U]"_s, u"퀼라로 현상소 - 사용자결제"_s, false, u"frmUserPayment"_s},
         {u"menu"_s, u"환경설정[&E]"_s, u"환경설정"_s, false, u"frmConfig"_s},
         {u"menu"_s, u"공지사항[&N]"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"menu"_s, u"업체정보[&I]"_s, u"업체정보"_s, false, u"frmCompany"_s},
@@ -437,7 +438,8 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         {u"출력"_s, u"규격별집계(업체합계)"_s, u"규격별집계(업체합계)"_s, false, u"frmRptDayList"_s},
         {u"button"_s, u"다운로드"_s, u"포맷 다운로드"_s, true, {}},
         {u"결제"_s, u"결제계좌"_s, u"MyApp 정보"_s, false, {}},
-        {u"결제"_s, u"사용자결제"_s, u"사용자결제"_s, false, u"frmUserPayment"_s},
+        {u"결제"_s, u"포인트충전"_s, u"퀼라로 현상소-포인트충전"_s, false, u"frmUserPrePayment"_s},
+        {u"결제"_s, u"사용자결제"_s, u"퀼라로 현상소 - 사용자결제"_s, false, u"frmUserPayment"_s},
         {u"button"_s, u"공지사항"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"button"_s, u"업체정보"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"button"_s, u"비밀번호"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
@@ -490,7 +492,11 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
             EXPECT_EQ(active->widget()->property("meIcon").toInt(), icons.value(c.caption));
         } else {
             EXPECT_TRUE(modal.done());
-            EXPECT_EQ(title, c.caption);
+            // the report dialog names itself after its report type
+            if (c.meName == u"frmRptDayList")
+                EXPECT_EQ(title, c.caption == u"날짜별집계(명세서)" ? u"날짜별 거래처 집계표"_s : u"규격별 집계표"_s);
+            else
+                EXPECT_EQ(title, c.caption);
             EXPECT_TRUE(iconShown || c.meName.isEmpty());
             EXPECT_EQ(meName.toString(), c.meName);
             if (icons.contains(c.caption)) {
@@ -566,6 +572,9 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     EXPECT_EQ(window->customerLabelText(), u"3010020(꽃담스튜디오)"_s);
     EXPECT_EQ(window->findChild<QLabel *>(u"statusPanel3"_s)->text(), u"3010020(꽃담스튜디오)"_s);
     EXPECT_EQ(m_user.userId, u"studio2"_s);
+    // the point charge is for customers who use points only
+    EXPECT_FALSE(menuEntry(*window, u"포인트충전[&P]"_s)->isEnabled());
+    EXPECT_FALSE(dropDownEntry(*window, u"결제"_s, u"포인트충전"_s)->isEnabled());
     // the pop-up notices are shown again for the new customer: browser 0 stays, the others are new
     ASSERT_EQ(window->popupBrowsers().size(), 3);
     EXPECT_EQ(window->popupBrowsers()[0], firstBrowser.data());
@@ -783,7 +792,7 @@ TEST_F(MainWindowTest, AccountDialogs)
         EXPECT_TRUE(focusOnCurrent);
     }
 
-    // the work sheet print entry point reports that nothing was printed
+    // without a printer that has A4 paper the work sheet is not printed, and the user is told
     m_prompter.clear();
     EXPECT_FALSE(window->PrintarWorksheetA4(1, folder));
     EXPECT_EQ(m_prompter.messages.size(), 1);

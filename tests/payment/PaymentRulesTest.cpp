@@ -2,8 +2,6 @@
 // delivery fees, the three payment frames, the amount checks, the exchange's form and result
 // fields, the poll decisions, the hand-over as registration consumes it, and the store of
 // payments kept for later.
-#include "../support/RecordingPrompter.h"
-
 #include "core/UserContext.h"
 #include "payment/DeliveryAddress.h"
 #include "payment/PaymentExchange.h"
@@ -203,10 +201,12 @@ TEST(PaymentExchangeRules, DocTextAndIncomeDateOfResults)
     bank.bankCode = u"088"_s;
     EXPECT_EQ(bank.docText(), u"실시간계좌이체(088)"_s);
     EXPECT_EQ(bank.cardOrBank(), u"088"_s);
-    for (const QString &odd : {u"20150124"_s, u"2015012 1010"_s, u""_s, u"2015-01-24 10:10"_s})
-        EXPECT_EQ(GatewayResult{.authDateTime = odd}.incomeDate(u"2018-09-03"_s),
-                  odd == u"20150124" ? u"2015-01-24"_s : u"2018-09-03"_s)
+    for (const QString &odd : {u"20150124"_s, u"2015012 1010"_s, u""_s, u"2015-01-24 10:10"_s}) {
+        GatewayResult r;
+        r.authDateTime = odd;
+        EXPECT_EQ(r.incomeDate(u"2018-09-03"_s), odd == u"20150124" ? u"2015-01-24"_s : u"2018-09-03"_s)
             << odd.toStdString();
+    }
 }
 
 TEST(PaymentExchangeRules, FormStepsOfEachFlowInOrder)
@@ -327,14 +327,20 @@ TEST(PaymentHandOverRules, RegistrationTakesOneRecordPerOrderAndTheFeeOnce)
     const Booking third = planOrderPayment(handOver, 2500, 3);
     EXPECT_EQ(third.settlementUid, u""_s);
     EXPECT_EQ(third.earnedPoints, 0);
-    EXPECT_EQ(planOrderPayment(PaymentHandOver{.SettlementUID = u"5"_s}, 250, 1).earnedPoints, 2);  // 2.5 to even
+    const auto with = [](auto set) {
+        PaymentHandOver h;
+        set(h);
+        return h;
+    };
+    EXPECT_EQ(planOrderPayment(with([](PaymentHandOver &h) { h.SettlementUID = u"5"_s; }), 250, 1).earnedPoints,
+              2);  // 2.5 to even
 
     UserContext user;
     user.MustPayment = 1;
     EXPECT_EQ(missingPaymentMessage(PaymentHandOver{}, user, u"010-1234-5678"_s),
               u"결제내역 반환에 오류가 발생했습니다.\r\n\r\n----------------------------------\r\n\r\n관리자에게 연락 바랍니다.010-1234-5678"_s);
-    EXPECT_EQ(missingPaymentMessage(PaymentHandOver{.bPrePayment = true}, user, QString()), u""_s);
-    EXPECT_EQ(missingPaymentMessage(PaymentHandOver{.PointUID = u"1"_s}, user, QString()), u""_s);
+    EXPECT_EQ(missingPaymentMessage(with([](PaymentHandOver &h) { h.bPrePayment = true; }), user, QString()), u""_s);
+    EXPECT_EQ(missingPaymentMessage(with([](PaymentHandOver &h) { h.PointUID = u"1"_s; }), user, QString()), u""_s);
     user.MustPayment = 0;
     EXPECT_EQ(missingPaymentMessage(PaymentHandOver{}, user, QString()), u""_s);
 
