@@ -24,6 +24,7 @@
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
 #include "order/OrderEntryView.h"
+#include "payment/PaymentDialog.h"
 #include "payment/PendingPayments.h"
 #include "payment/PointChargeDialog.h"
 #include "payment/UserPaymentDialog.h"
@@ -515,8 +516,21 @@ void MainWindow::openChildWindow(const QString &key, const QString &caption, int
 // The child views; those the program does not have yet stand in with their caption and icon.
 QWidget *MainWindow::createChildView(const QString &key, const QString &caption, int icon)
 {
-    if (key == u"frmAcceptNew_new")
-        return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (key == u"frmAcceptNew_new") {
+        auto *view = new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+        // the run's payment step: frmPayment over the waiting orders
+        view->setPaymentStep([this, view](const QList<PaymentOrder> &orders, PaymentHandOver &handOver) {
+            PaymentDialog dialog(m_context, orders, handOver, view);
+            dialog.exec();
+        });
+        // no other command while the orders go
+        connect(view, &OrderEntryView::transmissionRunning, this, [this](bool running) {
+            if (m_toolBar)
+                m_toolBar->setEnabled(!running);
+        });
+        connect(view, &OrderEntryView::viewRequested, this, [this](const QString &name) { LoadForm_Select(name); });
+        return view;
+    }
     if (key == u"frmTransactionView")
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (key == u"frmPointView")
