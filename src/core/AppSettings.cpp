@@ -18,6 +18,8 @@ SiteValues SiteValues::load(const QString &path)
     SiteValues v;
     v.databasePassword = orDefault(ini.value(u"Database"_s, u"Password"_s), QString::fromUtf16(DefaultDatabasePassword));
     // no built-in FTP password: the installation writes its own
+    if (const int port = ini.value(u"FTP"_s, u"Port"_s).toInt(); port > 0 && port < 65536)
+        v.ftpPort = port;
     v.ftpPassword = ini.value(u"FTP"_s, u"Password"_s);
     v.partnerADbHost = ini.value(u"PartnerA"_s, u"DbHost"_s);
     v.partnerADbPassword = ini.value(u"PartnerA"_s, u"DbPassword"_s);

@@ -10,9 +10,11 @@ struct SiteValues
     static constexpr auto DefaultPartnerAWebPassword = u"hjkt2461";
     static constexpr auto DefaultPartnerBWebPassword = u"7093";
     static constexpr int DefaultWebPort = 80;
+    static constexpr int DefaultFtpPort = 9001;
 
     QString databasePassword;     // [Database] Password
     QString ftpPassword;          // [FTP] Password (account quillaro_client); empty when not installed
+    int ftpPort = DefaultFtpPort; // [FTP] Port: the lab's file server on TMPIP
     // partner production service A (Corvel, ink-jet)
     QString partnerADbHost;       // [PartnerA] DbHost
     QString partnerADbPassword;   // [PartnerA] DbPassword

@@ -1562,6 +1562,7 @@ void OrderEntryView::startRun(bool resume)
     TransmissionRun &run = ensureRun();
     TransmissionRun::Params params;
     params.connection.server = m_settings.TMPIP;
+    params.connection.port = QString::number(m_settings.site.ftpPort);
     params.connection.password = m_settings.site.ftpPassword;
     for (const CategoryProperty &g : std::as_const(m_groups))
         params.onlyPrint.insert(g.CategoryA, g.OnlyPrint);

@@ -16,6 +16,8 @@ QString TransmissionRow::stateText(State state)
 
 QString TransmissionProgress::speedText(double bytesPerSecond)
 {
+    if (bytesPerSecond <= 0)
+        return u"--"_s;
     if (bytesPerSecond >= 1024.0 * 1024.0)
         return QString::number(bytesPerSecond / (1024.0 * 1024.0), 'f', 1) + u"MB/s"_s;
     return QString::number(qint64(bytesPerSecond / 1024.0)) + u"KB/s"_s;

@@ -387,6 +387,16 @@ void TransmissionRun::uploaded(const OrderUpload::Result &result)
         o.failed = true;
         o.reason = result.error;
         saveJournal();
+        // the files not sent carry the reason the order stopped
+        for (int r = 0; r < m_list.rows.size(); ++r) {
+            TransmissionRow &row = m_list.rows[r];
+            if (row.orderInRun != o.orderInRun || row.state == TransmissionRow::State::Sent)
+                continue;
+            row.state = TransmissionRow::State::Failed;
+            if (row.reason.isEmpty())
+                row.reason = result.end == OrderUpload::End::FolderError ? result.error : result.fatalMessage;
+            emit rowChanged(r);
+        }
         m_prompter.message(QString(), result.error);
         m_result.stopText = result.error;
         endLoop();

@@ -76,8 +76,10 @@ TEST(AppSettingsLoad, ReadsServerSectionAndSiteValues)
     EXPECT_TRUE(s.site.ftpPassword.isEmpty());  // not in the file: no password built in
     EXPECT_EQ(s.webBaseUrl(), u"http://10.0.0.8:8080"_s);
 
-    writeFile(dir.filePath(u"quillaro-site.ini"_s), "[FTP]\nPassword=k7 Ub-2?\n");
+    EXPECT_EQ(s.site.ftpPort, 9001);
+    writeFile(dir.filePath(u"quillaro-site.ini"_s), "[FTP]\nPassword=k7 Ub-2?\nPort=2121\n");
     EXPECT_EQ(AppSettings::load(dir.path()).site.ftpPassword, u"k7 Ub-2?"_s);
+    EXPECT_EQ(AppSettings::load(dir.path()).site.ftpPort, 2121);
 }
 
 TEST(AppSettingsLoad, MissingFilesReadAsEmptyWithSiteDefaults)
