@@ -151,6 +151,11 @@ struct Lab
 QString writePhoto(const QString &path, QSize size, int seed)
 {
     QImage photo(size, QImage::Format_RGB32);
+    std::vector<int> red(size_t(size.width())), green(size_t(size.height()));
+    for (int c = 0; c < size.width(); ++c)
+        red[size_t(c)] = int(128 + 100 * std::sin((c + seed * 40) / 300.0));
+    for (int y = 0; y < size.height(); ++y)
+        green[size_t(y)] = int(128 + 90 * std::cos((y + seed * 25) / 220.0));
     quint32 x = 2463534242u + quint32(seed) * 977u;
     for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
@@ -159,8 +164,8 @@ QString writePhoto(const QString &path, QSize size, int seed)
             x ^= x >> 17;
             x ^= x << 5;
             const int grain = int(x & 31) - 16;
-            const int r = std::clamp(int(128 + 100 * std::sin((c + seed * 40) / 300.0)) + grain, 0, 255);
-            const int g = std::clamp(int(128 + 90 * std::cos((y + seed * 25) / 220.0)) + grain, 0, 255);
+            const int r = std::clamp(red[size_t(c)] + grain, 0, 255);
+            const int g = std::clamp(green[size_t(y)] + grain, 0, 255);
             const int b = std::clamp((c + y) * 255 / (size.width() + size.height()) + grain, 0, 255);
             line[c] = qRgb(r, g, b);
         }
