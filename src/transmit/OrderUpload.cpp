@@ -75,6 +75,23 @@ struct OrderUpload::Thumb
     }
 };
 
+// Thumbnails under way, in file order, each with the photo it is made of.
+struct OrderUpload::Prefetched
+{
+    std::deque<std::pair<QString, std::future<Thumb>>> items;
+
+    void clear()
+    {
+        for (auto &[path, f] : items) {
+            const Thumb t = f.get();
+            if (!t.localPath.isEmpty())
+                QFile::remove(t.localPath);
+        }
+        items.clear();
+    }
+    ~Prefetched() { clear(); }
+};
+
 OrderUpload::OrderUpload(cFTP &ftp, std::atomic<bool> &stop, const std::atomic<bool> &cancelRequested,
                          Connection connection, QObject *parent)
     : QObject(parent)
@@ -82,6 +99,7 @@ OrderUpload::OrderUpload(cFTP &ftp, std::atomic<bool> &stop, const std::atomic<b
     , m_stop(stop)
     , m_cancel(cancelRequested)
     , m_connection(std::move(connection))
+    , m_prefetched(std::make_unique<Prefetched>())
 {
     connect(&m_ftp, &cFTP::FileTransferProgress, this,
             [this](double current, double total, bool view) {
@@ -96,6 +114,16 @@ OrderUpload::OrderUpload(cFTP &ftp, std::atomic<bool> &stop, const std::atomic<b
                 emit fileProgress(m_currentFile, qint64(current), qint64(total));
             },
             Qt::DirectConnection);
+}
+
+OrderUpload::~OrderUpload() = default;
+
+void OrderUpload::prefetchThumbnails(const QList<FileEntry> &files, const QColor &background)
+{
+    m_prefetched->clear();
+    for (int k = 0; k < files.size() && k <= ThumbnailsAhead; ++k)
+        m_prefetched->items.emplace_back(files[k].localPath,
+                                         std::async(std::launch::async, &Thumb::make, files[k].localPath, background));
 }
 
 OrderUpload::Reconnect OrderUpload::reconnectTo(const QString &serverPath)
@@ -212,10 +240,20 @@ OrderUpload::Result OrderUpload::uploadOrderFiles(const Order &order)
     // thumbnails are made ahead on threads of their own; the local ones not sent are removed
     std::deque<std::future<Thumb>> ahead;
     int nextThumb = 0;
+    // thumbnails started before the upload are taken when they are this order's first ones
+    if (!m_prefetched->items.empty()
+        && (order.files.isEmpty() || m_prefetched->items.front().first != order.files.first().localPath))
+        m_prefetched->clear();
     const auto fillAhead = [&](int current) {
         while (nextThumb < order.files.size() && nextThumb <= current + ThumbnailsAhead) {
-            ahead.push_back(std::async(std::launch::async, &Thumb::make, order.files[nextThumb].localPath,
-                                       order.thumbnailBackground));
+            auto &early = m_prefetched->items;
+            if (!early.empty() && early.front().first == order.files[nextThumb].localPath) {
+                ahead.push_back(std::move(early.front().second));
+                early.pop_front();
+            } else {
+                ahead.push_back(std::async(std::launch::async, &Thumb::make, order.files[nextThumb].localPath,
+                                           order.thumbnailBackground));
+            }
             ++nextThumb;
         }
     };

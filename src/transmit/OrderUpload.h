@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class cFTP;
 
@@ -73,8 +74,12 @@ public:
     // cancel from the client's own stop (a remote file it could not open), which is retried.
     OrderUpload(cFTP &ftp, std::atomic<bool> &stop, const std::atomic<bool> &cancelRequested, Connection connection,
                 QObject *parent = nullptr);
+    ~OrderUpload() override;
 
     Result uploadOrderFiles(const Order &order);
+    // Starts the first thumbnails of the order to be sent next, so that they are made while the
+    // run does other work (connecting, registering); the next upload takes them when its files match.
+    void prefetchThumbnails(const QList<FileEntry> &files, const QColor &background);
 
     enum class Reconnect { Ok, NoConnection, NoFolder };
     // A new connection, then each folder of serverPath's folder entered from the root.
@@ -96,6 +101,7 @@ signals:
 
 private:
     struct Thumb;
+    struct Prefetched;
     enum class Retry { Again, Cancelled, ConnectionLost, Fatal };
     Retry afterFailure(const QString &serverPath);
     bool enterOrderFolder(const Order &order, QString *error);
@@ -106,6 +112,7 @@ private:
     const std::atomic<bool> &m_cancel;
     Connection m_connection;
     QSet<QString> m_thumbFolders;   // made on the server during this upload
+    std::unique_ptr<Prefetched> m_prefetched;
     int m_currentFile = -1;
     int m_lastPercent = -1;
 };

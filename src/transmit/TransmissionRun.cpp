@@ -250,6 +250,7 @@ void TransmissionRun::beginRun()
         return;
     }
     m_inhibitor->acquire(u"주문 전송 중"_s);
+    prefetchFrom(0);
     m_clock.start();
     m_samples.clear();
     m_sentBytes = 0;
@@ -362,6 +363,7 @@ void TransmissionRun::uploaded(const OrderUpload::Result &result)
     case OrderUpload::End::Done:
         o.state = TransferJournal::OrderState::Uploaded;
         saveJournal();
+        prefetchFrom(m_position + 1);
         if (m_cancel.load()) {
             endLoop();
             return;
@@ -542,6 +544,22 @@ void TransmissionRun::finishRegistered(TransferJournal::Order &o)
     o.failed = false;
     o.reason.clear();
     saveJournal();
+}
+
+void TransmissionRun::prefetchFrom(int position)
+{
+    for (int p = position; p < m_runOrders.size(); ++p) {
+        const TransferJournal::Order &o = m_journal.orders[m_runOrders[p]];
+        if (o.state == TransferJournal::OrderState::Uploaded || o.state >= TransferJournal::OrderState::Registering)
+            continue;
+        const int row = waitListRow(o);
+        if (row < 0 || m_waitList.at(row).fileCount == 0)
+            continue;
+        const QList<FileEntry> files = m_waitList.filesOf(row + 1);
+        const QColor background = m_params.thumbnailBackground;
+        onUploadThread([this, files, background] { m_upload->prefetchThumbnails(files, background); });
+        return;
+    }
 }
 
 void TransmissionRun::unexpected(const QString &what)

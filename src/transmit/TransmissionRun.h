@@ -110,6 +110,8 @@ private:
     void finishRegistered(TransferJournal::Order &order);
     void endLoop();
     void finish();
+    // The first thumbnails of the next order with files to send are made from now on.
+    void prefetchFrom(int position);
 
     int waitListRow(const TransferJournal::Order &order) const;
     bool setPath(const QString &orderKind) const;
