@@ -14,9 +14,11 @@
 #include "order/OrderEntryView.h"
 #include "order/OrderWaitList.h"
 #include "payment/PaymentGrid.h"
+#include "transmit/CompletionDialog.h"
 #include "transmit/TransmissionRun.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -209,4 +211,46 @@ TEST_F(TransmissionView, AStopKeepsTheListWithItsReasonAndTheRetrySendsWhatIsLef
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.texts().join(u'\n').toStdString();
     EXPECT_TRUE(view->waitList().isEmpty());
     EXPECT_FALSE(retry->isVisible());
+}
+
+TEST_F(TransmissionView, NothingIsSentWithoutAPaymentTheCustomerMustMake)
+{
+    auto view = openView();
+    queue(*view, u"출력"_s, u"정고객"_s, 1);
+    auto *send = find<QPushButton>(view.get(), u"cmdTrans"_s);
+
+    // the payment dialog closed with its close box: the wait list stays as it was
+    view->setPaymentStep([](const QList<PaymentOrder> &, PaymentHandOver &h) { h.bPaymentCancel = true; });
+    send->click();
+    EXPECT_FALSE(view->isTransmitting());
+    EXPECT_EQ(send->text(), u"주문/전송"_s);
+    EXPECT_EQ(view->waitList().count(), 1);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+
+    // a customer who must pay first and paid nothing
+    user.MustPayment = 1;
+    settings.site.administratorContact = u"02-123-4567"_s;
+    view->setPaymentStep([](const QList<PaymentOrder> &, PaymentHandOver &) {});
+    send->click();
+    EXPECT_FALSE(view->isTransmitting());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text, u"결제내역 반환에 오류가 발생했습니다.\r\n\r\n"_s + QString(34, u'-')
+                                             + u"\r\n\r\n관리자에게 연락 바랍니다.02-123-4567"_s);
+    EXPECT_EQ(send->text(), u"주문/전송"_s);
+    EXPECT_EQ(view->waitList().count(), 1);
+    EXPECT_FALSE(TransmissionRun::journalOf(m_dir.filePath(u"data"_s), user).exists());
+}
+
+TEST_F(TransmissionView, TheCompletionDialogAnswersAndClosesItself)
+{
+    CompletionDialog asked;
+    QTimer::singleShot(0, &asked, [&] { find<QPushButton>(&asked, u"statusViewButton"_s)->click(); });
+    asked.exec();
+    EXPECT_EQ(asked.answer(), 1);
+    EXPECT_EQ(asked.windowTitle(), u"주문 완료"_s);
+
+    CompletionDialog left;
+    left.setSelfCloseMs(50);
+    left.exec();   // nobody answers: it closes itself
+    EXPECT_EQ(left.answer(), 0);
 }
