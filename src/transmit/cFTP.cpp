@@ -31,6 +31,7 @@ constexpr long kReplyTimeoutSeconds = 120;
 constexpr long kStalledSeconds = 120;   // a transfer that moves nothing for this long has failed
 constexpr qint64 kStalledCancelMs = 1000;   // a block this late ends at once on a cancel
 constexpr qsizetype kMessageLimit = 256;
+constexpr int kPollMs = 10;   // longest wait of the request loop without news from a socket
 constexpr qsizetype kReplyLimit = 2048;
 
 void initLibrary()
@@ -83,6 +84,7 @@ struct cFTP::Private
     cFTP *q;
     std::atomic<bool> &stop;
     CURL *curl = nullptr;
+    CURLM *multi = nullptr;   // holds the connection between requests
     bool connected = false;
     bool passive = false;   // active until set, as the lab's program started
     bool binary = false;    // ASCII until set
@@ -105,6 +107,11 @@ struct cFTP::Private
     {
         initLibrary();
         curl = curl_easy_init();
+        multi = curl ? curl_multi_init() : nullptr;
+        if (curl && !multi) {
+            curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
         if (!curl)
             setError(u"InternetOpen"_s, CURLE_FAILED_INIT, QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
         return curl != nullptr;
@@ -112,8 +119,11 @@ struct cFTP::Private
 
     void closeHandle()
     {
+        if (multi)
+            curl_multi_cleanup(multi);   // says QUIT and closes the connection
         if (curl)
-            curl_easy_cleanup(curl);   // says QUIT and closes the connection
+            curl_easy_cleanup(curl);
+        multi = nullptr;
         curl = nullptr;
         connected = false;
         cwd.clear();
@@ -248,7 +258,26 @@ struct cFTP::Private
         replyLines.clear();
         lastReply.clear();
         replies.clear();
-        return curl_easy_perform(curl);
+        // The request runs on a multi handle of our own rather than curl_easy_perform: the easy
+        // loop of libcurl 7.88 waits up to a second whenever a passive data connection is set
+        // up before the server's reply has arrived; a short poll keeps that wait short.
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        int running = 1;
+        CURLMcode mc = CURLM_OK;
+        while (running && mc == CURLM_OK) {
+            mc = curl_multi_perform(multi, &running);
+            if (running && mc == CURLM_OK)
+                mc = curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        }
+        CURLcode rc = mc == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
+        int left = 0;
+        while (CURLMsg *m = curl_multi_info_read(multi, &left)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl)
+                rc = m->data.result;
+        }
+        curl_multi_remove_handle(multi, curl);
+        return rc;
     }
 
     static size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
