@@ -23,6 +23,8 @@
 #include "ui/ViewProperties.h"
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
+#include "download/FormatDownloadView.h"
+#include "download/LabDownloadView.h"
 #include "order/OrderEntryView.h"
 #include "ui/WindowHelpers.h"
 #include "ledger/PointLedgerView.h"
@@ -516,6 +518,10 @@ QWidget *MainWindow::createChildView(const QString &key, const QString &caption,
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (key == u"frmPointView")
         return new PointLedgerView(m_context.db, m_context.user, m_context.prompter);
+    if (key == u"frmDown")
+        return new LabDownloadView(m_context, FtpAccount::of(m_context.settings));
+    if (key == u"frmDownFile")
+        return new FormatDownloadView(m_context, FtpAccount::of(m_context.settings));
     return new PlaceholderView(caption, ViewIcons::icon(icon));
 }
 

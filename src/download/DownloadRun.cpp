@@ -1,5 +1,6 @@
 #include "download/DownloadRun.h"
 
+#include "core/AppSettings.h"
 #include "core/Utilities.h"
 #include "transmit/cFTP.h"
 
@@ -37,6 +38,20 @@ bool replaceFile(const QString &from, const QString &to)
 enum class Fetch { Fetched, Failed, Lost, Aborted };
 
 }  // namespace
+
+FtpAccount FtpAccount::of(const AppSettings &settings)
+{
+    FtpAccount account;
+    account.server = settings.TMPIP;
+    account.password = settings.site.ftpPassword;
+    return account;
+}
+
+QString FtpAccount::missingPasswordMessage()
+{
+    return u"설치 정보 파일 %1에 [FTP] 항목의 Password 값이 없습니다.\n\n관리자에게 문의 하세요."_s.arg(
+        QString::fromUtf16(AppSettings::SiteFileName));
+}
 
 QString DownloadJob::localPath() const
 {

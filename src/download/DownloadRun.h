@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AppSettings;
 class QThread;
 
 // The lab's file server and the account the downloads log in with.
@@ -18,6 +19,11 @@ struct FtpAccount
     QString port = QStringLiteral("9001");
     QString user = QStringLiteral("quillaro_client");
     QString password;   // installation value; a run is not started without it
+
+    // TMPIP, port 9001, the account and its password from the installation values.
+    static FtpAccount of(const AppSettings &settings);
+    // The message shown instead of connecting when the installation lacks the password.
+    static QString missingPasswordMessage();
 };
 
 // One file to fetch: from remoteFolder/remoteName on the server into localFolder/localName.
