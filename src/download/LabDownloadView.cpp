@@ -44,7 +44,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft)
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(int(align | Qt::AlignVCenter));
+    item->setTextAlignment(align | Qt::AlignVCenter);
     return item;
 }
 
@@ -454,10 +454,16 @@ void LabDownloadView::finishRun(const LabDownloadRun::Result &result)
     removeBar(m_uploads, m_uploadBar, m_uploadBarRow, StateColumn);
     setRunning(false);
     m_shownUpload = -1;
-    if (m_closing || result.end == DownloadRun::End::Cancelled)
+    if (m_closing)
         return;
-    Prompter &prompter = m_context.prompter;
     m_runBar->setValue(0);
+    if (result.end == DownloadRun::End::Cancelled) {
+        // stopped because the lab could not be told (the box has been shown): show what it knows
+        if (result.databaseFailed)
+            list();
+        return;
+    }
+    Prompter &prompter = m_context.prompter;
     switch (result.end) {
     case DownloadRun::End::ConnectionFailed:
         m_status->clear();
