@@ -77,6 +77,8 @@ bool DownloadRun::start(Params params)
     if (m_thread)
         m_thread->wait();   // the last run's thread has ended; its finished() is out
     m_params = std::move(params);
+    if (!m_params.blockObserver)
+        m_params.blockObserver = m_observer;
     m_result = {};
     m_stop.store(false);
     m_cancel.store(false);

@@ -111,6 +111,10 @@ public:
     void abort();
     bool isRunning() const { return m_running; }
     const QList<DownloadJob> &jobs() const { return m_params.jobs; }
+    bool cancelRequested() const { return m_cancel.load(); }
+    bool stopRequested() const { return m_stop.load(); }
+    // Tests: the block observer of later runs whose parameters bring none.
+    void setBlockObserver(std::function<void(int job, qint64 bytes)> observer) { m_observer = std::move(observer); }
 
     // "받지 못한 파일" message: the lines (one per file), at most a screenful.
     static QString notArrivedMessage(const QStringList &lines);
@@ -133,4 +137,5 @@ private:
     std::atomic<bool> m_stop{false};     // read by the FTP client between blocks
     std::atomic<bool> m_cancel{false};   // read between files
     std::unique_ptr<QThread> m_thread;
+    std::function<void(int job, qint64 bytes)> m_observer;
 };

@@ -43,6 +43,12 @@ public:
     // Stops now; the file being fetched is dropped.
     void abort();
     bool isRunning() const { return m_run.isRunning(); }
+    bool stopRequested() const { return m_run.stopRequested(); }
+    // Tests: the block observer of later runs whose parameters bring none.
+    void setBlockObserver(std::function<void(int job, qint64 bytes)> observer)
+    {
+        m_run.setBlockObserver(std::move(observer));
+    }
 
     const QList<DownloadJob> &jobs() const { return m_run.jobs(); }
     int uploadOf(int job) const { return m_jobs.value(job).first; }

@@ -28,7 +28,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -191,9 +194,13 @@ TEST_F(DownloadViews, LabDataViewFetchesTheChosenUploadsAndAsksBeforeClosingDuri
     EXPECT_EQ(m_prompter.texts(), QStringList{u"다운로드할 데이터가 선택되지 않았습니다."_s});
     m_prompter.clear();
 
-    // both uploads, the first picture of the run shown while the bars move
-    uploads->item(0, 0)->setCheckState(Qt::Checked);
-    uploads->item(1, 0)->setCheckState(Qt::Checked);
+    // both uploads, chosen from the keyboard; the bars move while the pictures come
+    uploads->setFocus();
+    for (int row : {0, 1}) {
+        uploads->setCurrentCell(row, LabDownloadView::ChoiceColumn);
+        QTest::keyClick(uploads, Qt::Key_Space);
+        EXPECT_EQ(uploads->item(row, 0)->checkState(), Qt::Checked) << row;
+    }
     bool shot = false;
     QObject::connect(&view.run(), &LabDownloadRun::progress, &view, [&](const DownloadProgress &p) {
         if (!shot && p.job == 3 && p.filePercent >= 40) {
@@ -228,12 +235,18 @@ TEST_F(DownloadViews, LabDataViewFetchesTheChosenUploadsAndAsksBeforeClosingDuri
     m_prompter.answers.enqueue(false);
     m_prompter.answers.enqueue(true);
     bool kept = false;
-    QObject::connect(&view.run(), &LabDownloadRun::fileStarted, &view, [&](int, int file) {
-        if (file != 1)
+    std::atomic<bool> asked{false};
+    view.run().setBlockObserver([&](int job, qint64) {
+        if (job != 1 || asked.exchange(true))
             return;
-        view.close();
-        kept = view.isVisible() && view.isDownloading();
-        view.close();
+        // the user closes the window during the second file; the file waits for the answer
+        QMetaObject::invokeMethod(&view, [&] {
+            view.close();
+            kept = view.isVisible() && view.isDownloading();
+            view.close();
+        }, Qt::QueuedConnection);
+        while (!view.run().stopRequested())
+            QThread::yieldCurrentThread();
     });
     download->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isVisible(); }, 60000));
@@ -295,10 +308,16 @@ TEST_F(DownloadViews, FormatViewFetchesThroughItsProgressWindowAndStopsAfterAFil
     m_prompter.clear();
     m_prompter.answers.enqueue(true);
     grid->item(0, 0)->setCheckState(Qt::Checked);
-    whenModal<FormatDownloadDialog>(&view, [](FormatDownloadDialog *dialog) {
-        QObject::connect(&dialog->run(), &DownloadRun::jobStarted, dialog, [dialog](int job) {
-            if (job == 0)
-                dialog->findChild<QPushButton *>(u"cancelButton"_s)->click();
+    std::atomic<bool> clicked{false};
+    whenModal<FormatDownloadDialog>(&view, [&clicked](FormatDownloadDialog *dialog) {
+        dialog->run().setBlockObserver([dialog, &clicked](int job, qint64) {
+            if (job != 0 || clicked.exchange(true))
+                return;
+            // "취 소" during the first file, which goes on while the question is answered
+            QMetaObject::invokeMethod(dialog, [dialog] { dialog->findChild<QPushButton *>(u"cancelButton"_s)->click(); },
+                                      Qt::QueuedConnection);
+            while (!dialog->run().cancelRequested())
+                QThread::yieldCurrentThread();
         });
     });
     download->click();
