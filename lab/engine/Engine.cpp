@@ -1,5 +1,6 @@
 #include "engine/EngineInternal.h"
 #include "procedures/LabCatalog.h"
+#include "procedures/PartnerCatalog.h"
 
 #include <cerrno>
 #include <chrono>
@@ -752,17 +753,23 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
         if (!parseDateTime(options.fixedNow, normalized))
             return fail("the clock must read 'yyyy-mm-dd hh:mi:ss', not '" + options.fixedNow + "'");
     }
+    const std::string partner = partnerDatabaseName(options.database);
+    if (partner.empty() && procedureKey(options.database) != "quillaro")
+        return fail("no database named '" + options.database + "'");
     std::unique_ptr<Engine> engine(new Engine());
-    engine->m_path = (std::filesystem::path(options.root) / "lab.db").string();
+    engine->m_database = partner.empty() ? std::string("quillaro") : partner;
+    engine->m_path = (std::filesystem::path(options.root) / (partner.empty() ? "lab.db" : partner + ".db")).string();
     engine->m_fixedNow = options.fixedNow;
     engine->m_cache = std::make_unique<EngineCache>();
-    for (auto &proc : labProcedures()) {
+    for (auto &proc : partner.empty() ? labProcedures() : partnerProcedures()) {
         std::string key = procedureKey(proc.name);
         engine->m_procedures.emplace(key, std::move(proc));
     }
-    for (auto &fn : labFunctions()) {
-        std::string key = procedureKey(fn.name);
-        engine->m_functions.emplace(key, std::move(fn));
+    if (partner.empty()) {
+        for (auto &fn : labFunctions()) {
+            std::string key = procedureKey(fn.name);
+            engine->m_functions.emplace(key, std::move(fn));
+        }
     }
 
     std::unique_ptr<Session> setup = engine->newSession();
@@ -788,9 +795,12 @@ std::unique_ptr<Engine> Engine::open(const Options &options, std::string *error)
             && sqlite3_step(stmt) == SQLITE_ROW)
             tables = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
-        if (tables == 0) {
+        if (tables == 0 && partner.empty()) {
             createSchema(db);
             seedDemoLab(db, engine->now().substr(0, 10));
+        } else if (tables == 0) {
+            createPartnerSchema(db);
+            seedPartnerDatabase(db, partner, engine->now().substr(0, 10));
         }
         scope.commit();
     } catch (const SqlError &e) {

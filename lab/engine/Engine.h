@@ -84,6 +84,10 @@ public:
         std::string root;             // lab folder; the database file lives in it
         std::string fixedNow;         // "yyyy-mm-dd hh:mi:ss" to freeze the lab clock (tests); empty = real time
         bool seedWhenEmpty = true;
+        // The database the engine holds: the lab's own ("quillaro", file lab.db) or a partner
+        // production service's ("Zentra", "Corvel": file <name>.db with the partner's tables
+        // and procedures).
+        std::string database = "quillaro";
     };
 
     static std::unique_ptr<Engine> open(const Options &options, std::string *error);
@@ -100,11 +104,14 @@ public:
     const FunctionDef *findFunction(const std::string &name) const;
     std::string now() const;
     const std::string &databasePath() const { return m_path; }
+    // The database's name as a login asks for it ("quillaro", "Zentra", "Corvel").
+    const std::string &databaseName() const { return m_database; }
 
 private:
     Engine() = default;
     std::string nowWithMillis() const;   // GETDATE(): "yyyy-mm-dd hh:mi:ss.mmm"
     std::string m_path;
+    std::string m_database;
     std::string m_fixedNow;
     std::map<std::string, ProcedureDef> m_procedures;   // key: lower-case name
     std::map<std::string, FunctionDef> m_functions;

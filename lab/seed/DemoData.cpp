@@ -3,6 +3,7 @@
 // the lab clock's date so that recent orders stay recent; a few orders keep fixed dates.
 #include "procedures/LabCatalog.h"
 #include "seed/DemoCatalog.h"
+#include "seed/DemoPartners.h"
 #include "seed/SeedSql.h"
 
 #include <sqlite3.h>
@@ -459,10 +460,12 @@ void seedReference(sqlite3 *db, const std::string &today, const CatalogIds &ids)
         process.run({I(i + 1), T(steps[i]), I(i + 1)});
 
     Statement url(db, "INSERT INTO DeliverySearchURL (UID, DeliveryCompanyName, searchurl) VALUES (?,?,?)");
-    url.run({I(1), T("CJ대한통운"), T("https://trace.cjlogistics.com/next/tracking.html?wblNo=송장번호")});
-    url.run({I(2), T("우체국택배"), T("https://service.epost.go.kr/trace.RetrieveDomRigiTraceList.comm?sid1=송장번호")});
-    url.run({I(3), T("로젠택배"), T("https://www.ilogen.com/web/personal/trace/송장번호")});
-    url.run({I(4), T("한진택배"), T("https://www.hanjin.com/kor/CMS/DeliveryMgr/WaybillResult.do?mCode=MN038&wblnumText2=송장번호")});
+    // The carriers' tracking pages are pages of the stand-in's web server; `serve` points these
+    // addresses at the address it serves them on.
+    url.run({I(1), T("CJ대한통운"), T("http://127.0.0.1:8080/carrier/cj/tracking.html?wblNo=송장번호")});
+    url.run({I(2), T("우체국택배"), T("http://127.0.0.1:8080/carrier/epost/trace.RetrieveDomRigiTraceList.comm?sid1=송장번호")});
+    url.run({I(3), T("로젠택배"), T("http://127.0.0.1:8080/carrier/logen/trace/송장번호")});
+    url.run({I(4), T("한진택배"), T("http://127.0.0.1:8080/carrier/hanjin/WaybillResult.do?mCode=MN038&wblnumText2=송장번호")});
 
     Statement popup(db, "INSERT INTO popuptbl (expiredate, width, height, url) VALUES (?,?,?,?)");
     popup.run({T("2019-12-31"), I(400), I(500), T("/popup/notice_2019_yearend.html")});
@@ -551,6 +554,7 @@ struct PartnerPost {
     int company = 0;                   // 130 Zentra, 131 Corvel, 132 Brisco
     std::optional<int> status;
     std::optional<int> productAuid;
+    std::string brisco;                // Brisco's status code of the order; empty: Brisco does not know it
 };
 
 struct OrderDef {
@@ -621,6 +625,7 @@ public:
                        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
         , m_tmpSale(db, "INSERT INTO TmpSales (CustomerUID, AUID, SDate, Item, TmpAmount, DC, Doc) VALUES (?,?,?,?,?,?,?)")
         , m_favorite(db, "INSERT INTO FavoriteTBL (CustomerUID, Title, AUID) VALUES (?,?,?)")
+        , m_brisco(db, "INSERT INTO BriscoOrder (OrderID, SiteCode, Status) VALUES (?,?,?)")
     {
         for (const CustomerDef &c : customers)
             m_customers[c.uid] = c;
@@ -909,6 +914,8 @@ private:
         }
         m_post.run({I(auid), T(url), T(form), I(p.company), T(o.date + " " + o.time),
                     p.status ? I(*p.status) : N(), N(), p.productAuid ? I(*p.productAuid) : N()});
+        if (p.company == 132 && !p.brisco.empty())
+            m_brisco.run({I(auid), T(seed::kBriscoSiteCode), T(p.brisco)});
     }
 
     sqlite3 *m_db;
@@ -918,7 +925,7 @@ private:
     std::map<std::pair<std::string, std::string>, int> m_serials;
     int m_settlements = 0;
     Statement m_acpt, m_sub, m_detail, m_file, m_process, m_payment, m_settle, m_chk, m_income, m_point, m_post,
-        m_setAlbum, m_prePayment, m_tmpSale, m_favorite;
+        m_setAlbum, m_prePayment, m_tmpSale, m_favorite, m_brisco;
 };
 
 std::vector<FileDef> prints(const std::string &prefix, int count, int qtyEach, const std::string &speccode,
@@ -1037,7 +1044,7 @@ void seedOrders(sqlite3 *db, const std::string &today, const CatalogIds &ids, co
     w.add({.customer = 7, .date = day(-12), .time = "13:10:00", .kind = "출력", .item = "랑데뷰 210g/4x6=50",
            .userMemo = "최지우 졸업앨범", .lines = {print("0406", 50, 340, 400)},
            .files = prints("GRAD", 2, 25, "0406", "4x6", "인디고", "LFX"), .outDate = day(-9), .deliveryCompany = 3,
-           .deliveryNo = "38012345678", .bPrint1 = 1, .posts = {{132, std::nullopt, 560123}}});
+           .deliveryNo = "38012345678", .bPrint1 = 1, .posts = {{132, std::nullopt, 560123, "A2"}}});
     w.add({.customer = 7, .date = day(-10), .time = "10:30:00", .kind = "출력", .item = "5x7=30",
            .userMemo = "정우성 프로필", .doc = "무광으로 부탁드려요",
            .lines = {print("0507", 30, 510, 600, "유광코팅", 170, 200)},
@@ -1166,6 +1173,54 @@ void seedOrders(sqlite3 *db, const std::string &today, const CatalogIds &ids, co
            .lines = {opt("사이즈", "10x10", 0, 0, "RD10"), opt("페이지", "10페이지", 0, 0),
                      opt("출력방식", "은염 러스터", 0, 0), opt("권수", "1권", 0, 0)},
            .files = albumFiles("rode_의뢰", 5, "은염", false, "RD10P"), .steps = 2});
+
+    // studio1's orders on their way: one of each state the order status view tells apart. They
+    // are not paid yet, so the points and payments of the ledgers stay as they were.
+    // Lab-made, on its way to the customer.
+    w.add({.customer = 7, .date = day(-3), .time = "10:40:00", .kind = "앨범",
+           .item = "하드커버/8x8/20페이지/은염 러스터/코팅없음/좌시작/1권", .userMemo = "이서아 백일앨범",
+           .lines = {opt("커버", "하드커버", 12750, 15000), opt("사이즈", "8x8", 0, 0, "AH08"),
+                     opt("페이지", "20페이지", 17000, 20000), opt("출력방식", "은염 러스터", 10200, 12000),
+                     opt("코팅", "코팅없음", 0, 0), opt("시작방향", "좌시작", 0, 0), opt("권수", "1권", 0, 0)},
+           .files = albumFiles("백일앨범", 10, "은염", true, "AP08"), .deliveryCompany = 1,
+           .deliveryNo = "612345680011", .bPrint = 1, .acptType = 1, .steps = 6});
+    // Service B: not forwarded yet (cancellable), forwarded and still waiting at the partner,
+    // and shipped by the partner.
+    w.add({.customer = 7, .date = day(-1), .time = "11:30:00", .kind = "출력", .item = "4x6=24",
+           .userMemo = "지안 입학사진", .lines = {print("0406", 24, 255, 300)},
+           .files = prints("SCHOOL", 2, 12, "0406", "4x6"), .steps = 1,
+           .posts = {{130, std::nullopt, std::nullopt}}});
+    w.add({.customer = 7, .date = day(-2), .time = "15:20:00", .kind = "출력", .item = "5x7=12",
+           .userMemo = "서윤 백일 인화", .lines = {print("0507", 12, 510, 600)},
+           .files = prints("BAEK", 2, 6, "0507", "5x7"), .steps = 2,
+           .posts = {{130, 0, 88150}}});
+    w.add({.customer = 7, .date = day(-6), .time = "09:10:00", .kind = "출력", .item = "4x6=40",
+           .userMemo = "민호네 가족 인화", .lines = {print("0406", 40, 255, 300)},
+           .files = prints("FAM", 4, 10, "0406", "4x6"), .deliveryCompany = 2, .deliveryNo = "6891234580017",
+           .bPrint1 = 1, .steps = 6, .posts = {{130, 5, 88170}}});
+    // Service A: forwarded and still waiting at the partner.
+    w.add({.customer = 7, .date = day(-2), .time = "16:45:00", .kind = "잉크젯출력앨범",
+           .item = "소프트커버/8x10/20페이지/잉크젯 매트/좌시작/1권", .userMemo = "하린 돌앨범",
+           .lines = {opt("커버", "소프트커버", 6800, 8000), opt("사이즈", "8x10", 0, 0, "IS80"),
+                     opt("페이지", "20페이지", 11900, 14000), opt("출력방식", "잉크젯 매트", 8500, 10000),
+                     opt("시작방향", "좌시작", 0, 0), opt("권수", "1권", 0, 0)},
+           .files = albumFiles("돌앨범", 10, "잉크젯", true, "IP80"), .steps = 2,
+           .posts = {{131, 0, 7001260}}});
+    // Brisco: order received (cancellable), files received (Brisco refuses the cancel), packing
+    // and on its way.
+    w.add({.customer = 7, .date = day(-1), .time = "14:10:00", .kind = "출력", .item = "랑데뷰 210g/4x6=30",
+           .userMemo = "도하 돌스냅", .lines = {print("0406", 30, 340, 400)},
+           .files = prints("DOL", 3, 10, "0406", "4x6", "인디고", "LFX"), .steps = 1,
+           .posts = {{132, std::nullopt, 560200, "A0"}}});
+    w.add({.customer = 7, .date = day(-1), .time = "15:40:00", .kind = "출력", .item = "랑데뷰 210g/5x7=10",
+           .userMemo = "유나 프로필", .lines = {print("0507", 10, 680, 800)},
+           .files = prints("YUNA", 2, 5, "0507", "5x7", "인디고", "LFX"), .steps = 1,
+           .posts = {{132, std::nullopt, 560210, "A7"}}});
+    w.add({.customer = 7, .date = day(-4), .time = "13:25:00", .kind = "출력", .item = "랑데뷰 210g/4x6=20",
+           .userMemo = "시우 졸업사진", .lines = {print("0406", 20, 340, 400)},
+           .files = prints("GRADU", 2, 10, "0406", "4x6", "인디고", "LFX"), .deliveryCompany = 3,
+           .deliveryNo = "38012345699", .bPrint1 = 1, .steps = 5,
+           .posts = {{132, std::nullopt, 560190, "A5"}}});
 }
 
 void seedClientUploads(sqlite3 *db, const std::string &today)

@@ -369,6 +369,14 @@ const char *const kTables[] = {
         RetMsg varchar(1000) COLLATE TSQL NULL,
         ProductAUID int NULL))",
 
+    // The print partner Brisco's side of the orders the lab sent it (its status service and
+    // cancel requests read and write it): status code by the lab's order number.
+    R"(CREATE TABLE IF NOT EXISTS BriscoOrder (
+        OrderID int NOT NULL PRIMARY KEY,
+        SiteCode varchar(20) COLLATE TSQL NOT NULL DEFAULT '',
+        Status varchar(4) COLLATE TSQL NOT NULL DEFAULT 'A0',
+        CancelDate varchar(19) COLLATE TSQL NULL))",
+
     // Status, processes, delivery.
     R"(CREATE TABLE IF NOT EXISTS Process (
         UID int NOT NULL PRIMARY KEY,

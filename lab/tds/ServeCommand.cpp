@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "ftp/FtpServer.h"
 #include "seed/DemoFiles.h"
+#include "tds/BrowserServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
@@ -22,12 +23,29 @@ constexpr const char *kPasswordVariable = "QUILLARO_LAB_DB_PASSWORD";
 // The FTP account's password has no built-in value: the installation (the demo, a test) chooses it.
 constexpr const char *kFtpPasswordVariable = "QUILLARO_LAB_FTP_PASSWORD";
 
+// The partner production services' databases on the same server, each with its own account.
+// Their passwords have no built-in value either: the installation chooses them.
+struct PartnerDatabase {
+    const char *name;
+    const char *option;
+    const char *variable;
+};
+constexpr PartnerDatabase kPartners[] = {
+    {"Zentra", "--zentra-password", "QUILLARO_LAB_ZENTRA_PASSWORD"},
+    {"Corvel", "--corvel-password", "QUILLARO_LAB_CORVEL_PASSWORD"},
+};
+// Service B's connection string names no port: its database is the named instance "ZENTRA",
+// which the SQL Server Browser stand-in resolves to the database port.
+constexpr const char *kPartnerBInstance = "ZENTRA";
+
 struct ServeOptions {
     std::string root;
     std::string host = "127.0.0.1";
     uint16_t dbPort = kDefaultDbPort;
     std::string dbPassword;
     std::string ftpPassword;
+    std::string partnerPasswords[2];   // empty: that partner's database is not offered
+    uint16_t browserPort = lab::BrowserServer::kDefaultPort;
     std::string now;                  // frozen lab clock, empty = real time
     std::optional<uint16_t> webPort;
     std::optional<uint16_t> ftpPort;
@@ -39,9 +57,12 @@ void usage()
                  "usage: quillaro-lab serve --root DIR [--host H] [--db-port P] [--db-password S]\n"
                  "                          [--now 'yyyy-mm-dd hh:mi:ss'] [--web-port P]\n"
                  "                          [--ftp-port P [--ftp-password S]]\n"
+                 "                          [--zentra-password S] [--corvel-password S] [--browser-port P]\n"
                  "The database password may also come from %s, the FTP password (required\n"
-                 "with --ftp-port) from %s.\n",
-                 kPasswordVariable, kFtpPasswordVariable);
+                 "with --ftp-port) from %s, the partner databases' passwords from %s and %s\n"
+                 "(a partner database without one is not offered). --browser-port 0 leaves the\n"
+                 "SQL Server Browser (UDP, default 1434) off.\n",
+                 kPasswordVariable, kFtpPasswordVariable, kPartners[0].variable, kPartners[1].variable);
 }
 
 bool parsePort(const std::string &text, uint16_t *port)
@@ -70,6 +91,7 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
 {
     std::optional<std::string> password;
     std::optional<std::string> ftpPassword;
+    std::optional<std::string> partnerPasswords[2];
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -108,6 +130,17 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
             if (!take())
                 return false;
             ftpPassword = value;
+        } else if (arg == kPartners[0].option || arg == kPartners[1].option) {
+            if (!take())
+                return false;
+            partnerPasswords[arg == kPartners[0].option ? 0 : 1] = value;
+        } else if (arg == "--browser-port") {
+            if (!take())
+                return false;
+            if (!parsePort(value, &o->browserPort)) {
+                std::fprintf(stderr, "quillaro-lab: bad port for %s: %s\n", arg.c_str(), value.c_str());
+                return false;
+            }
         } else if (arg == "--now") {
             if (!take())
                 return false;
@@ -144,6 +177,12 @@ bool parseOptions(int argc, char **argv, ServeOptions *o)
         o->dbPassword = env;
     else
         o->dbPassword = kDefaultDbPassword;
+    for (int i = 0; i < 2; ++i) {
+        if (partnerPasswords[i])
+            o->partnerPasswords[i] = *partnerPasswords[i];
+        else if (const char *env = std::getenv(kPartners[i].variable); env && *env)
+            o->partnerPasswords[i] = env;
+    }
     if (ftpPassword)
         o->ftpPassword = *ftpPassword;
     else if (const char *env = std::getenv(kFtpPasswordVariable))
@@ -188,10 +227,37 @@ int runServeCommand(int argc, char **argv)
         return 1;
     }
 
+    std::unique_ptr<lab::Engine> partnerEngines[2];
+    for (int i = 0; i < 2; ++i) {
+        lab::Engine::Options partnerOptions = engineOptions;
+        partnerOptions.database = kPartners[i].name;
+        partnerEngines[i] = lab::Engine::open(partnerOptions, &error);
+        if (!partnerEngines[i]) {
+            std::fprintf(stderr, "quillaro-lab: cannot open the %s database in %s: %s\n", kPartners[i].name,
+                         options.root.c_str(), error.c_str());
+            return 1;
+        }
+    }
+
     lab::TdsServer database;
+    for (int i = 0; i < 2; ++i) {
+        if (!options.partnerPasswords[i].empty())
+            database.addDatabase(kPartners[i].name, kPartners[i].name, options.partnerPasswords[i], *partnerEngines[i]);
+        else
+            std::printf("quillaro-lab: no password for the %s database (%s or %s): it is not offered\n",
+                        kPartners[i].name, kPartners[i].option, kPartners[i].variable);
+    }
     if (!database.start(options.host, options.dbPort, *engine, options.dbPassword, &error)) {
         std::fprintf(stderr, "quillaro-lab: %s\n", error.c_str());
         return 1;
+    }
+    lab::BrowserServer browser;
+    if (options.browserPort != 0) {
+        if (browser.start(options.host, options.browserPort, {{kPartnerBInstance, database.port()}}, &error))
+            std::printf("quillaro-lab: SQL Server Browser on %s:%u/udp (instance %s)\n", options.host.c_str(),
+                        unsigned(options.browserPort), kPartnerBInstance);
+        else
+            std::fprintf(stderr, "quillaro-lab: no SQL Server Browser: %s\n", error.c_str());
     }
     std::printf("quillaro-lab: database on %s:%u\n", options.host.c_str(), unsigned(database.port()));
     std::fflush(stdout);
@@ -235,6 +301,7 @@ int runServeCommand(int argc, char **argv)
     }
     ftp.stop();
     web.stop();
+    browser.stop();
     database.stop();
     return 0;
 }

@@ -400,6 +400,16 @@ bool TdsConnection::login(const std::vector<uint8_t> &message)
         database = m_config.database;
     if (language.empty())
         language = "us_english";
+    // a login naming a partner's database is checked against that database's own account
+    for (const auto &other : m_config.others) {
+        if (equalsIgnoreCase(database, other.name)) {
+            m_config.engine = other.engine;
+            m_config.user = other.user;
+            m_config.password = other.password;
+            m_config.database = other.name;
+            break;
+        }
+    }
 
     // constant-time comparison of the secret
     bool passwordOk = password.size() == m_config.password.size();

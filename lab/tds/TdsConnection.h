@@ -16,11 +16,20 @@ class TdsReply;
 
 class TdsConnection {
 public:
+    // A database a login may ask for, with the one account that may use it.
+    struct Database {
+        Engine *engine = nullptr;
+        std::string user;
+        std::string password;
+        std::string name;
+    };
+
     struct Config {
         Engine *engine = nullptr;
         std::string user;         // the one login the lab accepts
         std::string password;
         std::string database;
+        std::vector<Database> others;  // the partner services' databases on the same server
         uint16_t spid = 55;
     };
 

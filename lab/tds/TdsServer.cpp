@@ -91,6 +91,12 @@ bool TdsServer::start(const std::string &host, uint16_t port, Engine &engine, co
     return true;
 }
 
+void TdsServer::addDatabase(const std::string &name, const std::string &user, const std::string &password,
+                            Engine &engine)
+{
+    m_others.push_back({&engine, user, password, name});
+}
+
 void TdsServer::acceptLoop()
 {
     for (;;) {
@@ -120,6 +126,7 @@ void TdsServer::acceptLoop()
         config.user = kLoginName;
         config.password = m_password;
         config.database = kDatabase;
+        config.others = m_others;
         config.spid = uint16_t(51 + m_connectionCount++ % 30000);
         c->thread = std::thread([this, c, fd, config] {
             tds::TdsConnection(fd, config).run();

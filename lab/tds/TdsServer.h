@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tds/TdsConnection.h"
 
 namespace lab {
 
@@ -24,6 +27,10 @@ public:
     // accepted for the login "quillaro". The engine must outlive the server.
     bool start(const std::string &host, uint16_t port, Engine &engine, const std::string &password,
                std::string *error = nullptr);
+    // Another database on the same server, logged into by name with its own account
+    // (the partner services' databases). Call before start(); the engine must outlive the server.
+    void addDatabase(const std::string &name, const std::string &user, const std::string &password, Engine &engine);
+
     // Stops listening, ends every connection and waits for their threads.
     void stop();
 
@@ -42,6 +49,7 @@ private:
 
     Engine *m_engine = nullptr;
     std::string m_password;
+    std::vector<tds::TdsConnection::Database> m_others;
     uint16_t m_port = 0;
     int m_listenFd = -1;
     int m_wakePipe[2] = {-1, -1};

@@ -5,7 +5,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace lab {
@@ -14,7 +17,8 @@ namespace {
 
 // New page sets (payment pages, post code search, partner services) go here.
 using PageSet = void (*)(WebRouter &, WebSite &);
-const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages};
+const PageSet kPageSets[] = {addBoardPages, addImagePages, addFilePages, addPaymentPages, addPostcodePages,
+                              addPartnerPages};
 
 // Bounds how long stop() waits for an idle kept-alive connection.
 constexpr time_t kKeepAliveSeconds = 1;
@@ -81,7 +85,17 @@ bool WebServer::start(const std::string &host, int port, Engine &engine, const s
         return false;
     }
     d->port = bound;
-    d->thread = std::thread([&server] { server.listen_after_bind(); });
+    publishCarrierPages(*d->site, "http://" + host + ":" + std::to_string(bound));
+    prepareDemoThumbnails(*d->site);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    d->thread = std::thread([&server, ended] {
+        server.listen_after_bind();
+        *ended = true;
+    });
+    // stop() only ends a server that has entered its accept loop; one stopped before would
+    // accept for ever
+    while (!server.is_running() && !*ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

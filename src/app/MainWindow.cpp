@@ -26,6 +26,10 @@
 #include "download/FormatDownloadView.h"
 #include "download/LabDownloadView.h"
 #include "order/OrderEntryView.h"
+#include "payment/PendingPayments.h"
+#include "payment/PointChargeDialog.h"
+#include "payment/UserPaymentDialog.h"
+#include "tracking/StatusView.h"
 #include "ui/WindowHelpers.h"
 #include "ledger/PointLedgerView.h"
 #include "ledger/ReportPreviewWindow.h"
@@ -193,6 +197,8 @@ bool MainWindow::load()
         notice.exec();
     }
     showCustomer();
+    showPaymentEntries();
+    settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     m_context.settings.computeTempFolder();
     LoadForm_Select(u"frmAcceptNew_new"_s);
     showPopupNotices();
@@ -355,9 +361,9 @@ void MainWindow::SetTBMenu()
         BankAccountDialog dialog(m_context, this);
         dialog.exec();
     });
-    QAction *charge = payment->addAction(u"포인트충전"_s);
-    charge->setEnabled(false);
-    connect(charge, &QAction::triggered, this, &MainWindow::chargePoints);
+    m_toolbarChargePoints = payment->addAction(u"포인트충전"_s);
+    m_toolbarChargePoints->setEnabled(false);
+    connect(m_toolbarChargePoints, &QAction::triggered, this, &MainWindow::chargePoints);
     connect(payment->addAction(u"사용자결제"_s), &QAction::triggered, this,
             [this] { LoadForm_Select(u"frmUserPayment"_s); });
     viewButton(u"공지사항"_s, ViewIcons::Notice, u"frmWebNotice");
@@ -514,6 +520,8 @@ QWidget *MainWindow::createChildView(const QString &key, const QString &caption,
 {
     if (key == u"frmAcceptNew_new")
         return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (key == u"frmStatusView")
+        return new StatusView(m_context);
     if (key == u"frmTransactionView")
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (key == u"frmPointView")
@@ -538,6 +546,10 @@ void MainWindow::runModalView(const QString &key)
         dialog = std::make_unique<PasswordChangeDialog>(m_context, this);
     else if (key == u"frmConfig")
         dialog = std::make_unique<SettingsDialog>(m_context, this);
+    else if (key == u"frmUserPayment")
+        dialog = std::make_unique<UserPaymentDialog>(m_context, this);
+    else if (key == u"frmUserPrePayment")
+        dialog = std::make_unique<PointChargeDialog>(m_context, this);
     else if (key.startsWith(u"frmRptDayList"))
         dialog = std::make_unique<RptDayListDialog>(m_context.db, m_context.user, m_context.prompter, this);
     else
@@ -569,6 +581,15 @@ void MainWindow::openReportPreview(RptDayListDialog::Preview preview, const QIco
     window->setWindowIcon(icon);
     window->showMaximized();
     m_mdi->setActiveSubWindow(window);
+}
+
+// The point charge is offered to the customers who use points.
+void MainWindow::showPaymentEntries()
+{
+    const bool points = m_context.user.UsedPoint != 0;
+    m_chargePointsAction->setEnabled(points);
+    if (m_toolbarChargePoints)
+        m_toolbarChargePoints->setEnabled(points);
 }
 
 void MainWindow::chargePoints()
@@ -640,6 +661,8 @@ void MainWindow::logout()
         return;
     updateCaption();
     showCustomer();
+    showPaymentEntries();
+    settleKeptPayments(m_context.db, m_context.prompter, m_context.user);
     for (QMenu *menu : std::as_const(m_customerMenus))
         menu->menuAction()->setVisible(true);
     showPopupNotices();

@@ -63,6 +63,7 @@ private:
     void updateLockPanels();
     void showPopupNotices();
     void chargePoints();
+    void showPaymentEntries();
     void closeActiveChild();
 
     QMdiSubWindow *findChildWindow(const QString &name) const;
@@ -81,6 +82,7 @@ private:
     QWidget *m_customerStrip = nullptr;
     QList<QMenu *> m_customerMenus;  // shown once a customer has logged in
     QAction *m_chargePointsAction = nullptr;
+    QAction *m_toolbarChargePoints = nullptr;
     QList<QLabel *> m_panels;        // the status bar's twelve panels, left to right
     bool m_insertMode = true;
     bool m_numLock = true;

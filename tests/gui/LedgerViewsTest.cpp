@@ -80,21 +80,21 @@ TEST_F(LedgerViews, TransactionLedgerShowsTheDemoStudiosHistory)
     setPeriod(&view, QDate(2018, 9, 1), QDate(2018, 10, 15));
     ASSERT_TRUE(view.search());
     auto *grid = view.findChild<QTableWidget *>(u"ledgerGrid"_s);
-    ASSERT_EQ(grid->rowCount(), 34);
+    ASSERT_EQ(grid->rowCount(), 45);
     EXPECT_EQ(grid->columnCount(), 13);
     EXPECT_EQ(grid->horizontalHeaderItem(11)->text(), u"잔액"_s);
     // subtotal rows: light orange, the first seven columns merged; the total row orange
     EXPECT_EQ(grid->item(2, 0)->text(), u"2018-09-05 소계"_s);
     EXPECT_EQ(grid->item(2, 5)->background().color(), QColor(255, 224, 192));
     EXPECT_EQ(grid->columnSpan(2, 0), 7);
-    EXPECT_EQ(grid->item(33, 0)->text(), u"2018-09-01~2018-10-15 합계"_s);
-    EXPECT_EQ(grid->item(33, 11)->text(), u"-131,218"_s);
-    EXPECT_EQ(grid->item(33, 12)->background().color(), QColor(255, 153, 0));
+    EXPECT_EQ(grid->item(44, 0)->text(), u"2018-09-01~2018-10-15 합계"_s);
+    EXPECT_EQ(grid->item(44, 11)->text(), u"-17,828"_s);
+    EXPECT_EQ(grid->item(44, 12)->background().color(), QColor(255, 153, 0));
     EXPECT_EQ(label(&view, u"carriedLabel"_s), u"-300,000"_s);
-    EXPECT_EQ(label(&view, u"ordersLabel"_s), u"334,876"_s);
+    EXPECT_EQ(label(&view, u"ordersLabel"_s), u"448,266"_s);
     EXPECT_EQ(label(&view, u"paymentsLabel"_s), u"161,090"_s);
     EXPECT_EQ(label(&view, u"dcLabel"_s), u"5,004"_s);
-    EXPECT_EQ(label(&view, u"balanceLabel"_s), u"-131,218"_s);
+    EXPECT_EQ(label(&view, u"balanceLabel"_s), u"-17,828"_s);
     EXPECT_EQ(label(&view, u"pointBalanceLabel"_s), u"40,337"_s);
     EXPECT_TRUE(prompter.messages.isEmpty());
 }
@@ -159,8 +159,8 @@ TEST_F(LedgerViews, ReportPreviewExportsAndPrints)
     window.show();
     EXPECT_EQ(window.previewWidget()->zoomFactor(), 1.0);
     QTRY_VERIFY_WITH_TIMEOUT(!window.generating(), 10000);
-    EXPECT_EQ(window.pageCount(), 2);
-    EXPECT_EQ(window.previewWidget()->pageCount(), 2);
+    EXPECT_EQ(window.pageCount(), 3);
+    EXPECT_EQ(window.previewWidget()->pageCount(), 3);
 
     QTemporaryDir dir;
     QString proposed;
@@ -170,8 +170,8 @@ TEST_F(LedgerViews, ReportPreviewExportsAndPrints)
     });
     window.findChild<QToolButton *>(u"pdfButton"_s)->click();
     EXPECT_EQ(proposed, u"worksheet.pdf"_s);
-    EXPECT_EQ(pdftest::pageCount(dir.filePath(u"worksheet.pdf"_s)), 2);
-    EXPECT_TRUE(pdftest::squeezed(pdftest::text(dir.filePath(u"worksheet.pdf"_s))).contains(u"매출합계334,876"_s));
+    EXPECT_EQ(pdftest::pageCount(dir.filePath(u"worksheet.pdf"_s)), 3);
+    EXPECT_TRUE(pdftest::squeezed(pdftest::text(dir.filePath(u"worksheet.pdf"_s))).contains(u"매출합계448,266"_s));
     window.findChild<QToolButton *>(u"xlsButton"_s)->click();
     EXPECT_EQ(proposed, u"worksheet.xlsx"_s);
     QFile workbook(dir.filePath(u"worksheet.xlsx"_s));

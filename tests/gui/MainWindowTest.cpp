@@ -374,7 +374,7 @@ TEST_F(MainWindowTest, MenusAndToolbarAsTheLabsUsersKnowThem)
     EXPECT_EQ(menu("reportMenu"), (QStringList{u"날짜별집계(명세서)[&D]"_s, u"규격별집계(업체합계)[&S]"_s}));
     EXPECT_EQ(menu("downloadMenu"), (QStringList{u"다운로드관리[&M]"_s}));
     EXPECT_EQ(menu("paymentMenu"),
-              (QStringList{u"결제계좌[&A]"_s, u"-"_s, u"포인트충전[&P] [off]"_s, u"-"_s, u"사용자결제[&U]"_s}));
+              (QStringList{u"결제계좌[&A]"_s, u"-"_s, u"포인트충전[&P]"_s, u"-"_s, u"사용자결제[&U]"_s}));
     EXPECT_EQ(menu("otherMenu"), (QStringList{u"환경설정[&E]"_s, u"공지사항[&N]"_s, u"업체정보[&I]"_s, u"-"_s,
                                               u"비밀번호 변경[&P]"_s, u"-"_s, u"&About"_s}));
 
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, MenusAndToolbarAsTheLabsUsersKnowThem)
     }
     EXPECT_EQ(items, (QStringList{u"주문접수"_s, u"작업및배송"_s, u"거래내역"_s, u"포인트내역"_s,
                                   u"출력 [날짜별집계(명세서), 규격별집계(업체합계)]"_s, u"다운로드"_s,
-                                  u"결제 [결제계좌, 포인트충전 [off], 사용자결제]"_s, u"공지사항"_s, u"업체정보"_s,
+                                  u"결제 [결제계좌, 포인트충전, 사용자결제]"_s, u"공지사항"_s, u"업체정보"_s,
                                   u"비밀번호"_s, u"-"_s, u"종료"_s}));
     // the strip's right end holds the customer label
     EXPECT_EQ(toolBar->widgetForAction(toolBar->actions().last())->objectName(), u"customerStrip"_s);
@@ -416,35 +416,38 @@ TEST_F(MainWindowTest, EveryEntryOpensItsView)
         QString meName;  // of a dialog opened through LoadForm_Select; empty for the others
     } cases[] = {
         {u"menu"_s, u"주문[&O]"_s, u"주문접수"_s, true, {}},
-        {u"menu"_s, u"작업및 배송 상황[&S]"_s, u"주문진행상태"_s, true, {}},
+        // the status view replaces its caption with its own
+        {u"menu"_s, u"작업및 배송 상황[&S]"_s, u"작업및 배송상태"_s, true, {}},
         {u"menu"_s, u"거래내역[&L]"_s, u"거래내역 조회"_s, true, {}},
         {u"menu"_s, u"포인트내역[&P]"_s, u"포인트거래내역 조회"_s, true, {}},
         {u"menu"_s, u"날짜별집계(명세서)[&D]"_s, u"날짜별집계(명세서)"_s, false, u"frmRptDayList"_s},
         {u"menu"_s, u"규격별집계(업체합계)[&S]"_s, u"규격별집계(업체합계)"_s, false, u"frmRptDayList"_s},
         {u"menu"_s, u"다운로드관리[&M]"_s, u"포맷 다운로드"_s, true, {}},
         {u"menu"_s, u"결제계좌[&A]"_s, u"MyApp 정보"_s, false, {}},
-        {u"menu"_s, u"사용자결제[&U]"_s, u"사용자결제"_s, false, u"frmUserPayment"_s},
+        {u"menu"_s, u"포인트충전[&P]"_s, u"퀼라로 현상소-포인트충전"_s, false, u"frmUserPrePayment"_s},
+        {u"menu"_s, u"사용자결제[&U]"_s, u"퀼라로 현상소 - 사용자결제"_s, false, u"frmUserPayment"_s},
         {u"menu"_s, u"환경설정[&E]"_s, u"환경설정"_s, false, u"frmConfig"_s},
         {u"menu"_s, u"공지사항[&N]"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"menu"_s, u"업체정보[&I]"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"menu"_s, u"비밀번호 변경[&P]"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
         {u"menu"_s, u"&About"_s, u"About KIVO"_s, false, {}},
         {u"button"_s, u"주문접수"_s, u"주문접수"_s, true, {}},
-        {u"button"_s, u"작업및배송"_s, u"주문진행상태"_s, true, {}},
+        {u"button"_s, u"작업및배송"_s, u"작업및 배송상태"_s, true, {}},
         {u"button"_s, u"거래내역"_s, u"거래내역 조회"_s, true, {}},
         {u"button"_s, u"포인트내역"_s, u"포인트거래내역 조회"_s, true, {}},
         {u"출력"_s, u"날짜별집계(명세서)"_s, u"날짜별집계(명세서)"_s, false, u"frmRptDayList"_s},
         {u"출력"_s, u"규격별집계(업체합계)"_s, u"규격별집계(업체합계)"_s, false, u"frmRptDayList"_s},
         {u"button"_s, u"다운로드"_s, u"포맷 다운로드"_s, true, {}},
         {u"결제"_s, u"결제계좌"_s, u"MyApp 정보"_s, false, {}},
-        {u"결제"_s, u"사용자결제"_s, u"사용자결제"_s, false, u"frmUserPayment"_s},
+        {u"결제"_s, u"포인트충전"_s, u"퀼라로 현상소-포인트충전"_s, false, u"frmUserPrePayment"_s},
+        {u"결제"_s, u"사용자결제"_s, u"퀼라로 현상소 - 사용자결제"_s, false, u"frmUserPayment"_s},
         {u"button"_s, u"공지사항"_s, u"공지사항"_s, false, u"frmWebNotice"_s},
         {u"button"_s, u"업체정보"_s, u"업체정보"_s, false, u"frmCompany"_s},
         {u"button"_s, u"비밀번호"_s, u"비밀번호 변경"_s, false, u"frmPasswdChange"_s},
     };
     // meIcon by caption, for the views LoadForm_Select opens
     const QMap<QString, int> icons = {
-        {u"주문접수"_s, 1}, {u"주문진행상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
+        {u"주문접수"_s, 1}, {u"작업및 배송상태"_s, 2}, {u"거래내역 조회"_s, 3}, {u"포인트거래내역 조회"_s, 4},
         {u"날짜별집계(명세서)"_s, 5}, {u"규격별집계(업체합계)"_s, 5}, {u"포맷 다운로드"_s, 6}, {u"공지사항"_s, 8},
         {u"업체정보"_s, 9}, {u"비밀번호 변경"_s, 10}, {u"환경설정"_s, 12},
     };
@@ -570,6 +573,9 @@ TEST_F(MainWindowTest, LogoutAndAnotherCustomer)
     EXPECT_EQ(window->customerLabelText(), u"3010020(꽃담스튜디오)"_s);
     EXPECT_EQ(window->findChild<QLabel *>(u"statusPanel3"_s)->text(), u"3010020(꽃담스튜디오)"_s);
     EXPECT_EQ(m_user.userId, u"studio2"_s);
+    // the point charge is for customers who use points only
+    EXPECT_FALSE(menuEntry(*window, u"포인트충전[&P]"_s)->isEnabled());
+    EXPECT_FALSE(dropDownEntry(*window, u"결제"_s, u"포인트충전"_s)->isEnabled());
     // the pop-up notices are shown again for the new customer: browser 0 stays, the others are new
     ASSERT_EQ(window->popupBrowsers().size(), 3);
     EXPECT_EQ(window->popupBrowsers()[0], firstBrowser.data());

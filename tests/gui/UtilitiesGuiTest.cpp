@@ -38,6 +38,9 @@ public:
     {
         if (QApplication::instance())
             return;
+        // each test process keeps its per-user data (payments kept for later) in a folder of its own
+        static QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // the browser views run as root in tests and CI: without its sandbox

@@ -228,12 +228,12 @@ TEST_F(SeededReports, DailyStatementAsPdf)
           u"51,000"_s, u"레더커버/블랙/10x10/20페이지/인디고양면랑데뷰210g/유광코팅/우시작/1권(포인트)"_s,
           u"앨범케이스/기본/2(반품)"_s, u"원목액자/클래식몰딩/월넛/8x10/1(배송비)"_s,
           // the customer's footer: carried, sales and the balance the lab holds
-          u"전월미수-300,000"_s, u"매출합계334,876"_s, u"-131,218"_s,
+          u"전월미수-300,000"_s, u"매출합계448,266"_s, u"-17,828"_s,
           u"1/"_s + QString::number(pages)}) {
         EXPECT_TRUE(flat.contains(expected)) << expected.toStdString();
     }
     // one subtotal per shipping day of the period
-    EXPECT_EQ(flat.count(u"소계"_s), 13);
+    EXPECT_EQ(flat.count(u"소계"_s), 16);
 
     // the spreadsheet copy has the captions and one row per printed line
     const SpreadsheetExport::Table table = report::table(r);
