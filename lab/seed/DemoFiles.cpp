@@ -1,11 +1,11 @@
 #include "seed/DemoFiles.h"
 
 #include "engine/Engine.h"
+#include "seed/BlockJpeg.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -19,115 +19,25 @@ namespace lab {
 
 namespace {
 
-// ---- a small baseline JPEG writer: every 8x8 block one flat colour (DC coefficients only)
+constexpr int kBlocksWide = 80;   // 640 x 480 pixels
+constexpr int kBlocksHigh = 60;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr uint8_t kDcQuant = 8;   // a DC coefficient of 8 x (mean - 128) quantizes to mean - 128
-
-struct Code {
-    uint16_t bits = 0;
-    uint8_t length = 0;
-};
-
-// Canonical codes from the counts per length (1..16) and the symbols in order.
-std::array<Code, 256> huffmanCodes(const std::array<uint8_t, 16> &counts, const std::vector<uint8_t> &symbols)
-{
-    std::array<Code, 256> codes{};
-    uint16_t code = 0;
-    size_t k = 0;
-    for (int length = 1; length <= 16; ++length) {
-        for (int i = 0; i < counts[size_t(length - 1)]; ++i)
-            codes[symbols[k++]] = {code++, uint8_t(length)};
-        code = uint16_t(code << 1);
-    }
-    return codes;
-}
-
-// The standard DC tables; one AC table that holds only the end-of-block code.
-const std::array<uint8_t, 16> kDcLumaCounts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
-const std::array<uint8_t, 16> kDcChromaCounts = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
-const std::array<uint8_t, 16> kAcCounts = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-const std::vector<uint8_t> kDcSymbols = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-const std::vector<uint8_t> kAcSymbols = {0x00};
-
-class BitWriter {
-public:
-    explicit BitWriter(std::string &out)
-        : m_out(out)
-    {
-    }
-    void put(uint32_t bits, int length)
-    {
-        for (int i = length - 1; i >= 0; --i) {
-            m_acc = uint8_t((m_acc << 1) | ((bits >> i) & 1));
-            if (++m_count == 8)
-                emit();
-        }
-    }
-    void flush()
-    {
-        while (m_count != 0)
-            put(1, 1);
-    }
-
-private:
-    void emit()
-    {
-        m_out.push_back(char(m_acc));
-        if (m_acc == 0xFF)
-            m_out.push_back('\0');   // byte stuffing
-        m_acc = 0;
-        m_count = 0;
-    }
-    std::string &m_out;
-    uint8_t m_acc = 0;
-    int m_count = 0;
-};
-
-void putDc(BitWriter &w, const std::array<Code, 256> &codes, int diff)
-{
-    const int magnitude = std::abs(diff);
-    int category = 0;
-    while ((1 << category) <= magnitude)
-        ++category;
-    w.put(codes[size_t(category)].bits, codes[size_t(category)].length);
-    if (category > 0)
-        w.put(uint32_t(diff > 0 ? diff : diff + (1 << category) - 1), category);
-}
-
-void put16(std::string &out, size_t value)
-{
-    out.push_back(char((value >> 8) & 0xFF));
-    out.push_back(char(value & 0xFF));
-}
-
-void putTable(std::string &out, uint8_t classAndId, const std::array<uint8_t, 16> &counts,
-              const std::vector<uint8_t> &symbols)
-{
-    out.push_back(char(classAndId));
-    for (uint8_t c : counts)
-        out.push_back(char(c));
-    for (uint8_t s : symbols)
-        out.push_back(char(s));
-}
-
-struct Rgb {
+struct Colour {
     double r, g, b;
 };
 
-Rgb mix(const Rgb &a, const Rgb &b, double t)
+Colour mix(const Colour &a, const Colour &b, double t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-Rgb hue(double h, double s, double v)
+Colour hue(double h, double s, double v)
 {
     h = std::fmod(h, 360.0) / 60.0;
     const double c = v * s;
     const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
     const double m = v - c;
-    Rgb rgb{};
+    Colour rgb{};
     switch (int(h)) {
     case 0: rgb = {c, x, 0}; break;
     case 1: rgb = {x, c, 0}; break;
@@ -140,7 +50,7 @@ Rgb hue(double h, double s, double v)
 }
 
 // The colour of the block at (bx, by): sky, sun and hills.
-Rgb landscape(uint64_t seed, int bx, int by, int blocksX, int blocksY)
+Colour landscape(uint64_t seed, int bx, int by, int blocksX, int blocksY)
 {
     const double base = double(seed % 360);
     const double x = (bx + 0.5) / blocksX;
@@ -241,73 +151,29 @@ bool writeFile(const fs::path &path, const std::string &data, std::string *error
 
 std::string demoJpeg(uint64_t seed, size_t size)
 {
-    const int blocksX = kWidth / 8;
-    const int blocksY = kHeight / 8;
-    std::string head;
-    head += "\xFF\xD8";
-    // JFIF, 72 dpi
-    head += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01\x00\x48\x00\x48\x00\x00", 18);
-
-    std::string tail;
-    tail += "\xFF\xDB";
-    put16(tail, 67);
-    tail.push_back('\0');
-    tail.push_back(char(kDcQuant));
-    tail.append(63, char(1));
-    tail += "\xFF\xC0";
-    put16(tail, 17);
-    tail.push_back(8);
-    put16(tail, kHeight);
-    put16(tail, kWidth);
-    tail.push_back(3);
-    for (char id = 1; id <= 3; ++id) {
-        tail.push_back(id);
-        tail.push_back(0x11);
-        tail.push_back(0);
-    }
-    tail += "\xFF\xC4";
-    put16(tail, 2 + (17 + 12) * 2 + (17 + 1));
-    putTable(tail, 0x00, kDcLumaCounts, kDcSymbols);
-    putTable(tail, 0x01, kDcChromaCounts, kDcSymbols);
-    putTable(tail, 0x10, kAcCounts, kAcSymbols);
-    tail += "\xFF\xDA";
-    put16(tail, 12);
-    tail.push_back(3);
-    tail += std::string("\x01\x00\x02\x10\x03\x10\x00\x3F\x00", 9);
-
-    const auto dcLuma = huffmanCodes(kDcLumaCounts, kDcSymbols);
-    const auto dcChroma = huffmanCodes(kDcChromaCounts, kDcSymbols);
-    const auto ac = huffmanCodes(kAcCounts, kAcSymbols);
-    BitWriter w(tail);
-    int previous[3] = {0, 0, 0};
-    for (int by = 0; by < blocksY; ++by) {
-        for (int bx = 0; bx < blocksX; ++bx) {
-            const Rgb c = landscape(seed, bx, by, blocksX, blocksY);
-            const double ycc[3] = {0.299 * c.r + 0.587 * c.g + 0.114 * c.b,
-                                   128 - 0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b,
-                                   128 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b};
-            for (int k = 0; k < 3; ++k) {
-                const int dc = std::clamp(int(std::lround(ycc[k])), 0, 255) - 128;
-                putDc(w, k == 0 ? dcLuma : dcChroma, dc - previous[k]);
-                previous[k] = dc;
-                w.put(ac[0].bits, ac[0].length);   // end of block: no AC coefficients
-            }
+    BlockJpeg jpeg(kBlocksWide, kBlocksHigh);
+    for (int by = 0; by < kBlocksHigh; ++by) {
+        for (int bx = 0; bx < kBlocksWide; ++bx) {
+            const Colour c = landscape(seed, bx, by, kBlocksWide, kBlocksHigh);
+            const auto level = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+            jpeg.set(bx, by, {level(c.r), level(c.g), level(c.b)});
         }
     }
-    w.flush();
-    tail += "\xFF\xD9";
+    const std::string picture = jpeg.encode();
 
-    // Application segments (APP15) make up the size; a rest too small for one goes after the end.
+    // Application segments (APP15) after the start marker make up the size; a rest too small
+    // for one goes after the end.
     std::string padding;
-    size_t missing = size > head.size() + tail.size() ? size - head.size() - tail.size() : 0;
+    size_t missing = size > picture.size() ? size - picture.size() : 0;
     while (missing >= 4) {
         const size_t payload = std::min<size_t>(missing - 4, 65533);
         padding += "\xFF\xEF";
-        put16(padding, payload + 2);
+        padding.push_back(char((payload + 2) >> 8));
+        padding.push_back(char((payload + 2) & 0xFF));
         padding.append(payload, '\0');
         missing -= payload + 4;
     }
-    return head + padding + tail + std::string(missing, '\0');
+    return picture.substr(0, 2) + padding + picture.substr(2) + std::string(missing, '\0');
 }
 
 std::string clientDownloadFolder(const std::string &uploadDay, const std::string &customerName,

@@ -2,6 +2,9 @@
 #include "core/UserContext.h"
 #include "download/FormatDownloads.h"
 #include "download/LabDownloads.h"
+#include "seed/DemoFiles.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,38 @@ TEST(LabDownloads, TwoLevelsComeFromTheOrdersFolderOneLevelFromTheSequence)
     EXPECT_FALSE(jobs[1].refused.isEmpty());
     EXPECT_FALSE(jobs[2].refused.isEmpty());
     EXPECT_FALSE(jobs[3].refused.isEmpty());
+}
+
+// The stand-in puts its uploads where the client looks for them.
+TEST(LabDownloads, TheLabsFilesLieWhereTheClientLooks)
+{
+    UserContext user;
+    user.adscode = u"3020018"_s;
+    user.customerName = u"온새미로앨범"_s;
+    user.ftpDownloadRoot = u"/"_s;
+    LabDownloads::Upload upload;
+    upload.orderNumber = u"0007"_s;
+    upload.sequence = u"3"_s;
+    upload.uploadDate = u"2018-08-29"_s;
+    for (const QString &folder : {u"D:\\작업\\시안\\표지"_s, u"시안"_s, u"D:\\시안"_s, u"D:"_s, u"A\\B\\"_s}) {
+        const std::string lab = lab::clientDownloadFolder(upload.uploadDate.toStdString(), user.customerName.toStdString(),
+                                                          user.adscode.toStdString(), upload.orderNumber.toStdString(),
+                                                          upload.sequence.toStdString(), folder.toStdString());
+        const QString client =
+            LabDownloads::remoteFolder(user.ftpDownloadRoot, upload, user, LabDownloads::splitLabFolder(folder));
+        EXPECT_EQ(QString::fromStdString(lab), client) << folder.toStdString();
+    }
+}
+
+// The lab's made-up pictures have exactly the listed size and still decode.
+TEST(LabDownloads, TheLabsDemoPicturesHaveTheirSizeAndDecode)
+{
+    for (const size_t size : {size_t(96000), size_t(65539 * 3 + 2), size_t(1258291)}) {
+        const std::string jpeg = lab::demoJpeg(size, size);
+        ASSERT_EQ(jpeg.size(), size);
+        const QImage image = QImage::fromData(QByteArray::fromStdString(jpeg), "JPEG");
+        EXPECT_EQ(image.size(), QSize(640, 480)) << size;
+    }
 }
 
 TEST(LabDownloads, TextsOfTheGrids)
