@@ -25,6 +25,8 @@
 #include "ui/ViewProperties.h"
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
+#include "download/FormatDownloadView.h"
+#include "download/LabDownloadView.h"
 #include "order/OrderEntryView.h"
 #include "payment/PaymentDialog.h"
 #include "payment/PendingPayments.h"
@@ -565,6 +567,10 @@ QWidget *MainWindow::createChildView(const ViewTable::Entry &entry)
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (entry.key == u"frmPointView")
         return new PointLedgerView(m_context.db, m_context.user, m_context.prompter);
+    if (entry.key == u"frmDown")
+        return new LabDownloadView(m_context, FtpAccount::of(m_context.settings));
+    if (entry.key == u"frmDownFile")
+        return new FormatDownloadView(m_context, FtpAccount::of(m_context.settings));
     return new PlaceholderView(entry.caption, ViewIcons::icon(entry.icon));
 }
 

@@ -423,6 +423,7 @@ struct cFTP::Private
         QByteArray block;
         bool started = false;
         bool writeFailed = false;
+        bool cancelled = false;
     };
 
     static size_t onData(char *data, size_t size, size_t count, void *user)
@@ -447,8 +448,23 @@ struct cFTP::Private
             w->block.remove(0, BlockSize);
             w->written += BlockSize;
             emit w->d->q->FileTransferProgress(double(w->written), double(w->size), w->view);
+            if (w->d->stop.load()) {
+                w->cancelled = true;
+                return 0;   // the caller drops what arrived
+            }
         }
         return n;
+    }
+
+    // The stop flag also ends a download waiting for its next block on a stalled connection.
+    static int onDownloadProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto *w = static_cast<Download *>(user);
+        if (w->blocks && w->d->stop.load()) {
+            w->cancelled = true;
+            return 1;
+        }
+        return 0;
     }
 
     CURLcode receiveFile(const QByteArray &absolute, Download &w)
@@ -456,6 +472,9 @@ struct cFTP::Private
         begin(url(absolute, false));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Private::onData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Private::onDownloadProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &w);
         return perform();
     }
 
@@ -763,9 +782,15 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote, bool b
     w.file = &file;
     w.size = size;
     w.view = bProgressbarView;
+    if (d->stop.load()) {
+        d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
+        return false;
+    }
     const CURLcode rc = d->receiveFile(*wire, w);
     if (rc != CURLE_OK || w.writeFailed) {
-        if (w.writeFailed)
+        if (w.cancelled)
+            d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
+        else if (w.writeFailed)
             d->setError(u"WriteLocalFile"_s, 0, file.errorString() + u": "_s + local);
         else if (!w.started)
             d->setCurlError(u"FtpOpenFile:GetFile"_s, rc);
@@ -774,11 +799,18 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote, bool b
         file.cancelWriting();
         return false;
     }
+    const qint64 total = w.written + w.block.size();
+    // a data connection closed early can still end with the server's "226": sizes only
+    // compare in binary mode (ASCII transfers change line ends)
+    if (d->binary && total != size) {
+        d->setError(u"InternetReadFile2"_s, 0, u"%1 bytes received of %2"_s.arg(total).arg(size));
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(w.block) != w.block.size() || !file.commit()) {
         d->setError(u"WriteLocalFile"_s, 0, file.errorString() + u": "_s + local);
         return false;
     }
-    const qint64 total = w.written + w.block.size();
     emit FileTransferProgress(double(total), double(total), bProgressbarView);
     return true;
 }
