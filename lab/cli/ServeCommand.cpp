@@ -3,6 +3,7 @@
 #include "procedures/LabCatalog.h"
 #include "ftp/FtpServer.h"
 #include "procedures/PartnerCatalog.h"
+#include "seed/DemoFiles.h"
 #include "tds/BrowserServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
@@ -368,6 +369,12 @@ int runServeCommand(int argc, char **argv)
 
     // ---- Web and FTP servers start here, from options.webPort / options.ftpPort, and
     // ---- stop below before the database does.
+    if (options.webPort || options.ftpPort) {
+        // the files the download tables name, for a lab that does not have them yet
+        std::string filesError;
+        if (!lab::writeDemoFiles(*engine, (std::filesystem::path(options.root) / "ftp").string(), &filesError))
+            std::fprintf(stderr, "quillaro-lab: %s\n", filesError.c_str());
+    }
     lab::WebServer web;
     web.setReplyDelay(std::chrono::milliseconds(options.latencyMs));
     if (options.webPort) {

@@ -480,14 +480,15 @@ void seedReference(sqlite3 *db, const std::string &today, const CatalogIds &ids)
 
     Statement up(db, "INSERT INTO uploadTBL (UDate, Doc) VALUES (?,?)");
     Statement upSub(db, "INSERT INTO uploadTBLSub (PUID, fname, fsize) VALUES (?,?,?)");
+    // the files lie in the file server's "productFormat" folder (written when the lab serves files)
     const int64_t u1 = up.run({T("2018-03-02"), T("앨범 표지 템플릿(10x10, 11x14)_$_포토샵 PSD 파일입니다.")});
-    upSub.run({I(u1), T("앨범표지_10x10.psd"), I(18432000)});
-    upSub.run({I(u1), T("앨범표지_11x14.psd"), I(24576000)});
+    upSub.run({I(u1), T("앨범표지_10x10.psd"), I(921600)});
+    upSub.run({I(u1), T("앨범표지_11x14.psd"), I(1228800)});
     const int64_t u2 = up.run({T("2019-07-15"), T("주문서 양식_$__~_작업요청서_~_ 엑셀 파일")});
     upSub.run({I(u2), T("작업요청서.xls"), I(45056)});
     const int64_t u3 = up.run({T(addDays(today, -14)), T("세트앨범 폴더 구성 안내_$__|_스냅_|_, _|_원판_|_ 폴더 예시 포함")});
-    upSub.run({I(u3), T("세트앨범_폴더구성.pdf"), I(1048576)});
-    upSub.run({I(u3), T("세트앨범_예시.zip"), I(5242880)});
+    upSub.run({I(u3), T("세트앨범_폴더구성.pdf"), I(348160)});
+    upSub.run({I(u3), T("세트앨범_예시.zip"), I(524288)});
     upSub.run({I(u3), T("readme.txt"), I(2048)});
 }
 
@@ -1233,29 +1234,31 @@ void seedClientUploads(sqlite3 *db, const std::string &today)
     Statement file(db,
                    "INSERT INTO ClientUploadSub (PUID, Upfilename, Upfilesize, UpFolder, Fetched, FetchDate)"
                    " VALUES (?,?,?,?,?,?)");
+    // UpFolder is the lab's own folder of the files: with two levels (…\F1\F0) the customer finds
+    // them under the order's folder, with one under the upload's sequence number (see DemoFiles).
     struct Upload {
         int customer;
         int offset;
         const char *serial;
         const char *memo;
         int done;
+        const char *folder;
         std::vector<std::pair<std::string, int64_t>> files;
     };
     const std::vector<Upload> uploads = {
-        {7, -40, "0003", "웨딩 원본 보정본입니다._$_확인 부탁드립니다.", 0,
-         {{"웨딩_보정_001.jpg", 8388608}, {"웨딩_보정_002.jpg", 7340032}}},
-        {7, -10, "0001", "프로필 보정본", 1, {{"프로필_A.jpg", 5242880}, {"프로필_B.jpg", 5767168}}},
-        {7, -2, "0002", "돌잔치 _~_셀렉_~_ 파일 3종", 0,
-         {{"돌잔치_01.jpg", 6291456}, {"돌잔치_02.jpg", 6815744}, {"돌잔치_03.jpg", 7077888}}},
-        {18, -5, "0001", "샘플 디자인 시안", 0, {{"시안_표지.psd", 31457280}}},
+        {7, -25, "0003", "웨딩 원본 보정본입니다._$_확인 부탁드립니다.", 0, "D:\\보정작업\\웨딩\\보정본",
+         {{"웨딩_보정_001.jpg", 1258291}, {"웨딩_보정_002.jpg", 734003}}},
+        {7, -10, "0001", "프로필 보정본", 1, "D:\\프로필", {{"프로필_A.jpg", 524288}, {"프로필_B.jpg", 481280}}},
+        {7, -2, "0002", "돌잔치 _~_셀렉_~_ 파일 3종", 0, "돌잔치",
+         {{"돌잔치_01.jpg", 2202009}, {"돌잔치_02.jpg", 96000}, {"돌잔치_03.jpg", 1536000}}},
+        {18, -5, "0001", "샘플 디자인 시안", 0, "시안", {{"시안_표지.psd", 3145728}}},
     };
     for (const Upload &u : uploads) {
         const std::string date = addDays(today, u.offset);
         const int64_t puid = up.run({I(u.customer), T(u.serial), T("1"), T(u.memo), T(date + " 18:30:00"), I(u.done),
                                      u.done ? T(addDays(today, u.offset + 1) + " 09:10:00") : N()});
-        const std::string folder = "\\clientdown\\" + date + "\\" + std::to_string(puid);
         for (const auto &[name, size] : u.files)
-            file.run({I(puid), T(name), I(size), T(folder), I(u.done), u.done ? T(date + " 09:10:00") : N()});
+            file.run({I(puid), T(name), I(size), T(u.folder), I(u.done), u.done ? T(date + " 09:10:00") : N()});
     }
 }
 

@@ -25,7 +25,10 @@
 #include "ui/ViewProperties.h"
 #include "account/WebNoticeDialog.h"
 #include "db/DbGateway.h"
+#include "download/FormatDownloadView.h"
+#include "download/LabDownloadView.h"
 #include "order/OrderEntryView.h"
+#include "payment/PaymentDialog.h"
 #include "payment/PendingPayments.h"
 #include "payment/PointChargeDialog.h"
 #include "payment/UserPaymentDialog.h"
@@ -538,8 +541,21 @@ void MainWindow::openChildWindow(const ViewTable::Entry &entry)
 // The child views; those the program does not have yet stand in with their caption and icon.
 QWidget *MainWindow::createChildView(const ViewTable::Entry &entry)
 {
-    if (entry.key == u"frmAcceptNew_new")
-        return new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+    if (entry.key == u"frmAcceptNew_new") {
+        auto *view = new OrderEntryView(m_context.db, m_context.settings, m_context.user, m_context.prompter);
+        // the run's payment step: frmPayment over the waiting orders
+        view->setPaymentStep([this, view](const QList<PaymentOrder> &orders, PaymentHandOver &handOver) {
+            PaymentDialog dialog(m_context, orders, handOver, view);
+            dialog.exec();
+        });
+        // no other command while the orders go
+        connect(view, &OrderEntryView::transmissionRunning, this, [this](bool running) {
+            if (m_toolBar)
+                m_toolBar->setEnabled(!running);
+        });
+        connect(view, &OrderEntryView::viewRequested, this, [this](const QString &name) { LoadForm_Select(name); });
+        return view;
+    }
     if (entry.key == u"frmStatusView") {
         auto *status = new StatusView(m_context);
         status->setWorksheetHandler([this](const StatusView::WorksheetRequest &request) {
@@ -551,6 +567,10 @@ QWidget *MainWindow::createChildView(const ViewTable::Entry &entry)
         return new TransactionLedgerView(m_context.db, m_context.user, m_context.prompter);
     if (entry.key == u"frmPointView")
         return new PointLedgerView(m_context.db, m_context.user, m_context.prompter);
+    if (entry.key == u"frmDown")
+        return new LabDownloadView(m_context, FtpAccount::of(m_context.settings));
+    if (entry.key == u"frmDownFile")
+        return new FormatDownloadView(m_context, FtpAccount::of(m_context.settings));
     return new PlaceholderView(entry.caption, ViewIcons::icon(entry.icon));
 }
 

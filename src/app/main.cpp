@@ -58,6 +58,10 @@ int main(int argc, char **argv)
             mainWindow->hide();
             return false;
         }
+        // a view to open after the login, by its key: the demo reaches the lab data download
+        // ("frmDown") this way, which no menu opens
+        if (const QString view = qEnvironmentVariable("QUILLARO_OPEN_VIEW"); !view.isEmpty())
+            mainWindow->LoadForm_Select(view);
         return true;
     };
 

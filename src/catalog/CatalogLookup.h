@@ -56,7 +56,7 @@ public:
     QStringList sizesOfSelectingValue(const QString &group, const QString &kind, const QString &value,
                                       bool albumGroup);
     QString specNameOfCode(const QString &code);
-    // The spec code of a size of a group by its name (empty when none).
+    // The SpecCode of a size of a group by its name (empty when none).
     QString specCodeByName(const QString &group, const QString &sizeName);
     QString specCodeOfUid(int uid);
     // The spec of a chosen product (only specs with spec items); -1 when none.

@@ -147,7 +147,7 @@ void OptionSelection::buildOptionGrid()
         return;
     }
     emptyPhotoList();
-    // until a spec is fixed, the group's own rule: never the previous tab's
+    // until a CategorySpec row is fixed, the group's own rule: never the previous tab's
     m_state.needsFiles = m_state.group.ImageTrans;
 
     const CatalogLookup::OptionKinds kinds = m_catalog.optionKinds(group);
@@ -599,7 +599,7 @@ void OptionSelection::onOptionChanged(int i)
                         label == T::Size ? value : QString());
         if (rework && (m_state.rows[i].SelectSize == 1 || i == 0)) {
             // the reloaded list must not undo the rework's first size, and that size fixes the
-            // spec as the customer's own choice of it would
+            // CategorySpec row as the customer's own choice of it would
             if (const int s = m_state.find(T::Size); s >= 0 && !m_state.rows[s].Values.isEmpty()) {
                 m_state.rows[s].Value = m_state.rows[s].Values.first();
                 fixGeneralSpec(s);

@@ -12,6 +12,8 @@ SiteValues SiteValues::load(const QString &path)
     const IniFile ini(path);
     SiteValues v;
     v.databasePassword = ini.value(u"Database"_s, u"Password"_s);
+    if (const int port = ini.value(u"FTP"_s, u"Port"_s).toInt(); port > 0 && port < 65536)
+        v.ftpPort = port;
     v.ftpPassword = ini.value(u"FTP"_s, u"Password"_s);
     v.partnerADbHost = ini.value(u"PartnerA"_s, u"DbHost"_s);
     v.partnerADbPassword = ini.value(u"PartnerA"_s, u"DbPassword"_s);

@@ -9,9 +9,11 @@
 struct SiteValues
 {
     static constexpr int DefaultWebPort = 80;
+    static constexpr int DefaultFtpPort = 9001;
 
     QString databasePassword;     // [Database] Password
-    QString ftpPassword;          // [FTP] Password (account quillaro_client)
+    QString ftpPassword;          // [FTP] Password (account quillaro_client); empty when not installed
+    int ftpPort = DefaultFtpPort; // [FTP] Port: the lab's file server on TMPIP
     // partner production service A (Corvel, ink-jet)
     QString partnerADbHost;       // [PartnerA] DbHost
     QString partnerADbPassword;   // [PartnerA] DbPassword

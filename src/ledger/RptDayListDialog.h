@@ -16,7 +16,7 @@ class QPrinter;
 struct UserContext;
 
 // "frmRptDayList": asks the period and the customer range of a summary report (property
-// `RptType`: 0 the daily statement, 1 the specification totals), fetches its rows and hands the
+// `RptType`: 0 the daily statement, 1 the size totals (규격별집계)), fetches its rows and hands the
 // report to a preview or prints it.
 class RptDayListDialog : public QDialog
 {

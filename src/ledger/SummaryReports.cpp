@@ -21,7 +21,7 @@ enum DayPos {
     pExtraCount = 17, pExtraPrice = 18, pExtraText = 19, pManualAmount = 22, pRegId = 24
 };
 
-// Positions of the specification totals.
+// Positions of the size totals (규격별집계).
 enum SpecPos { sCode = 0, sName = 1, sSpec = 2, sQty = 3, sUnitPrice = 4, sKind = 5, sAmount = 6, sCoating = 7 };
 
 QString textAt(const QVariantList &row, int pos)

@@ -71,7 +71,7 @@ struct StatementLine
 // lines and a subtotal, then the customer's footer.
 QList<StatementLine> statementLines(const FetchedTable &rows, const CarriedForward &carried);
 
-// ---- the specification totals --------------------------------------------------------------
+// ---- the size totals (규격별집계) --------------------------------------------------------------
 
 struct SpecLine
 {

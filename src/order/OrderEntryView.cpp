@@ -36,6 +36,11 @@
 #include "ui/FolderTreeWidget.h"
 #include "ui/ScaledImageLoader.h"
 #include "catalog/ItemPickerDialog.h"
+#include "payment/PaymentGrid.h"
+#include "payment/PaymentRegistration.h"
+#include "transmit/CompletionDialog.h"
+#include "transmit/TransmissionListModel.h"
+#include "transmit/TransmissionRun.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -49,6 +54,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -142,6 +148,9 @@ OrderEntryView::OrderEntryView(DbGateway &db, AppSettings &settings, UserContext
 
 OrderEntryView::~OrderEntryView()
 {
+    // a run still going stops here; its journal lets the next opening finish it
+    delete m_run;
+    m_run = nullptr;
     // the runs refer to the photo list: they go first (the intake waits for its worker)
     delete m_fill;
     m_fill = nullptr;
@@ -518,6 +527,7 @@ bool OrderEntryView::loadCatalog()
     m_folderTree->setCurrentPath(QDir::homePath());
     m_opened = true;
     offerSavedWaitList();
+    offerInterruptedRun();
     emit opened();
     return true;
 }
@@ -869,6 +879,18 @@ void OrderEntryView::buildPhotoArea(QWidget *photoBox)
     checks->addWidget(m_perFolder);
     checks->addStretch();
     checks->addWidget(m_fillProgress);
+    // while a run sends: its progress, speed and time left
+    m_transferStatus = new QLabel(photoBox);
+    m_transferStatus->setObjectName(u"transferStatusLabel"_s);
+    m_transferStatus->hide();
+    m_transferProgress = new QProgressBar(photoBox);
+    m_transferProgress->setObjectName(u"transferProgress"_s);
+    m_transferProgress->setAccessibleName(u"전송 진행"_s);
+    m_transferProgress->setMaximumWidth(200);
+    m_transferProgress->setRange(0, 100);
+    m_transferProgress->hide();
+    checks->addWidget(m_transferStatus);
+    checks->addWidget(m_transferProgress);
     layout->addLayout(checks);
     connect(m_perFolder, &QCheckBox::toggled, this, [this](bool on) {
         m_subfolders->setChecked(on);
@@ -894,6 +916,15 @@ void OrderEntryView::buildPhotoArea(QWidget *photoBox)
     m_photoList->horizontalHeader()->setSectionsClickable(true);
     m_photoStack->addWidget(m_photoHint);
     m_photoStack->addWidget(m_photoList);
+    // the photo list laid out as the transmission file list while a run sends
+    m_transmissionList = new QTableView(m_photoStack);
+    m_transmissionList->setObjectName(u"transmissionList"_s);
+    m_transmissionList->setAccessibleName(u"전송 파일 목록"_s);
+    m_transmissionList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_transmissionList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_transmissionList->verticalHeader()->hide();
+    m_transmissionList->setItemDelegate(new TransmissionStatusDelegate(m_transmissionList));
+    m_photoStack->addWidget(m_transmissionList);
     split->addWidget(m_folderTree);
     split->addWidget(m_photoStack);
     split->setStretchFactor(0, 1);
@@ -946,6 +977,16 @@ void OrderEntryView::buildWaitList(QWidget *waitBox)
     m_queueButton->setAccessibleName(u"주문대기"_s);
     connect(m_queueButton, &QPushButton::clicked, this, [this] { queueOrder(); });
     commands->addWidget(m_queueButton);
+    m_retryButton = new QPushButton(u"실패한 파일만 다시 전송"_s, waitBox);
+    m_retryButton->setObjectName(u"retryFailedButton"_s);
+    m_retryButton->hide();
+    connect(m_retryButton, &QPushButton::clicked, this, [this] { retryFailed(); });
+    commands->addWidget(m_retryButton);
+    m_transButton = new QPushButton(u"주문/전송"_s, waitBox);
+    m_transButton->setObjectName(u"cmdTrans"_s);
+    m_transButton->setAccessibleName(u"주문/전송"_s);
+    connect(m_transButton, &QPushButton::clicked, this, [this] { transmit(); });
+    commands->addWidget(m_transButton);
     layout->addLayout(commands);
 
     m_waitList = new QTableView(waitBox);
@@ -1417,6 +1458,12 @@ void OrderEntryView::offerSavedWaitList()
     WaitListStore::Saved saved;
     if (!m_store->load(saved))
         return;
+    // the orders of a run that did not finish come back without asking: the run is offered next
+    if (ensureRun().interruptedOrders(m_dataFolder) > 0) {
+        m_orders->restore(saved.orders, saved.files);
+        WaitListStore::checkFiles(*m_orders);
+        return;
+    }
     const QString question = u"저장된 주문대기 목록이 있습니다. ("_s + QString::number(saved.orders.size())
         + u"건)\r\n\r\n불러오시겠습니까?"_s;
     if (!m_prompter.yesNo(QString(), question)) {
@@ -1429,4 +1476,255 @@ void OrderEntryView::offerSavedWaitList()
         m_prompter.warning(QString(), u"없어졌거나 변경된 사진 파일이 ["_s + QString::number(marked)
                                           + u"]개 있습니다.\r\n\r\n빨간색으로 표시된 주문은 삭제한 후 사진을 다시 선택해 주세요."_s);
     }
+}
+
+// ---- sending the wait list
+
+namespace {
+
+const QString kSendCaption = u"주문/전송"_s;
+const QString kCancelCaption = u"취 소"_s;
+
+}  // namespace
+
+TransmissionRun &OrderEntryView::ensureRun()
+{
+    if (m_run)
+        return *m_run;
+    m_run = new TransmissionRun(m_db, m_user, m_settings.site, m_prompter, *m_orders, this);
+    m_transmissionModel = new TransmissionListModel(*m_run, this);
+    m_transmissionList->setModel(m_transmissionModel);
+    m_transmissionList->setColumnHidden(TransmissionListModel::FileIndex, true);
+    m_transmissionList->horizontalHeader()->setSectionResizeMode(TransmissionListModel::FileName, QHeaderView::Stretch);
+    connect(m_run, &TransmissionRun::progress, this, [this](const TransmissionProgress &p) { showTransferProgress(p); });
+    connect(m_run, &TransmissionRun::rowChanged, this, [this](int row) {
+        // the file being worked on stays in sight
+        const auto state = TransmissionRow::State(
+            m_transmissionModel->index(row, 0).data(TransmissionListModel::StateRole).toInt());
+        if (state == TransmissionRow::State::Making || state == TransmissionRow::State::Sending)
+            m_transmissionList->scrollTo(m_transmissionModel->index(row, 0));
+    });
+    connect(m_run, &TransmissionRun::preview, this, [this](const QString &, const QImage &thumbnail, bool drawn) {
+        if (!drawn) {
+            showBlankPreview();
+            return;
+        }
+        m_previewPicture->setPixmap(QPixmap::fromImage(thumbnail));
+        m_previewStack->setCurrentWidget(m_previewPicture);
+    });
+    connect(m_run, &TransmissionRun::ending, this,
+            [this](const TransmissionRun::Result &r) { runEnding(int(r.end), r.unfinished); });
+    connect(m_run, &TransmissionRun::finished, this, [this](const TransmissionRun::Result &r) { runFinished(int(r.end)); });
+    return *m_run;
+}
+
+bool OrderEntryView::isTransmitting() const
+{
+    return m_run && m_run->isRunning();
+}
+
+void OrderEntryView::transmit()
+{
+    if (isTransmitting()) {
+        if (!m_prompter.yesNo(QString(), u"전송중인 주문이 취소 됩니다.\r\n\r\n취소 하시겠습니까?"_s))
+            return;
+        m_transButton->setText(kSendCaption);
+        m_run->cancel();
+        return;
+    }
+    if (!m_opened || m_searching || isFilling())
+        return;
+    if (m_orders->isEmpty()) {
+        m_prompter.information(QString(), u"주문대기된 주문 내역이 없습니다. 주문내역을 확인해 주세요."_s);
+        return;
+    }
+    if (m_settings.site.ftpPassword.isEmpty()) {
+        m_prompter.warning(QString(), u"quillaro-site.ini 파일에 [FTP] Password 값이 없습니다.\r\n\r\n관리자에게 문의 하세요."_s);
+        return;
+    }
+    // an unfinished run comes first: what was paid belongs to its orders
+    if (const int left = ensureRun().interruptedOrders(m_dataFolder); left > 0) {
+        if (m_prompter.yesNo(QString(), u"전송이 끝나지 않은 주문이 "_s + QString::number(left)
+                                            + u"건 있습니다.\r\n\r\n이어서 전송 하시겠습니까?"_s)) {
+            startRun(true);
+            return;
+        }
+        m_run->abandonInterrupted(m_dataFolder);
+        updateRetryButton();
+        if (m_orders->isEmpty())
+            return;
+    }
+    if (m_orders->hasStaleFiles()) {
+        m_prompter.warning(QString(), u"없어졌거나 변경된 사진 파일이 있습니다.\r\n\r\n빨간색으로 표시된 주문은 삭제한 후 사진을 다시 선택해 주세요."_s);
+        return;
+    }
+
+    m_transButton->setText(kCancelCaption);
+    m_handOver.clearForRun();
+    if (m_paymentStep)
+        m_paymentStep(paymentOrders(), m_handOver);
+    if (m_handOver.bPaymentCancel) {
+        m_handOver.bPaymentCancel = false;
+        m_transButton->setText(kSendCaption);
+        return;
+    }
+    const QString refusal =
+        PaymentRegistration::missingPaymentMessage(m_handOver, m_user, m_settings.site.administratorContact);
+    if (!refusal.isEmpty()) {
+        m_prompter.information(QString(), refusal);
+        m_transButton->setText(kSendCaption);
+        return;
+    }
+    startRun(false);
+}
+
+void OrderEntryView::retryFailed()
+{
+    if (isTransmitting() || !m_opened)
+        return;
+    if (ensureRun().interruptedOrders(m_dataFolder) > 0)
+        startRun(true);
+    updateRetryButton();
+}
+
+void OrderEntryView::startRun(bool resume)
+{
+    TransmissionRun &run = ensureRun();
+    TransmissionRun::Params params;
+    params.connection.server = m_settings.TMPIP;
+    params.connection.port = QString::number(m_settings.site.ftpPort);
+    params.connection.password = m_settings.site.ftpPassword;
+    for (const CategoryProperty &g : std::as_const(m_groups))
+        params.onlyPrint.insert(g.CategoryA, g.OnlyPrint);
+    params.currentGroup = m_state.group.CategoryA;
+    params.journalFolder = m_dataFolder;
+    params.resume = resume;
+    params.handOver = m_handOver;
+    params.thumbnailBackground = palette().color(QPalette::Window);
+
+    setRunControlsEnabled(false);
+    m_transButton->setText(kCancelCaption);
+    m_retryButton->hide();
+    m_photoStack->setCurrentWidget(m_transmissionList);
+    m_transferProgress->setValue(0);
+    m_transferProgress->show();
+    m_transferStatus->show();
+    emit transmissionRunning(true);
+    if (!run.start(params)) {
+        setRunControlsEnabled(true);
+        m_transButton->setText(kSendCaption);
+        m_transferProgress->hide();
+        m_transferStatus->hide();
+        showPhotoArea();
+        emit transmissionRunning(false);
+    }
+}
+
+void OrderEntryView::offerInterruptedRun()
+{
+    const int left = ensureRun().interruptedOrders(m_dataFolder);
+    if (left <= 0)
+        return;
+    if (m_prompter.yesNo(QString(), u"전송이 끝나지 않은 주문이 "_s + QString::number(left)
+                                        + u"건 있습니다.\r\n\r\n이어서 전송 하시겠습니까?"_s)) {
+        // once the view is on screen
+        QTimer::singleShot(0, this, [this] { startRun(true); });
+        return;
+    }
+    m_run->abandonInterrupted(m_dataFolder);
+    updateRetryButton();
+}
+
+void OrderEntryView::runEnding(int end, int unfinished)
+{
+    m_handOver.clearDeliveryAddress();
+    m_transferProgress->hide();
+    m_transferStatus->hide();
+    m_total->clear();
+    m_dueDate->clear();
+    m_addFavorite->setChecked(false);
+    refreshBalances();
+    // a run that left orders unsent keeps its list in sight, with the reasons
+    m_photos.clear();
+    if (unfinished == 0 && end == int(TransmissionRun::End::Completed))
+        showEmptyPhotoList();
+    else
+        m_photoModel->refresh();
+    setRunControlsEnabled(true);
+    m_transButton->setText(kSendCaption);
+    updateRetryButton();
+    emit transmissionRunning(false);
+}
+
+void OrderEntryView::runFinished(int end)
+{
+    switch (TransmissionRun::End(end)) {
+    case TransmissionRun::End::ConnectionLost:
+        // as at a failed start: the view closes; opening it again offers to finish the run
+        QTimer::singleShot(0, this, [this] {
+            if (auto *window = qobject_cast<QMdiSubWindow *>(parentWidget()))
+                window->close();
+            else
+                close();
+        });
+        return;
+    case TransmissionRun::End::Cancelled:
+        m_tabs->setCurrentIndex(0);
+        openTab(0);
+        break;
+    case TransmissionRun::End::Stopped:
+        break;
+    case TransmissionRun::End::Completed: {
+        openTab(currentTab());
+        CompletionDialog dialog(this);
+        dialog.setSelfCloseMs(m_completionMs);
+        dialog.exec();
+        loadFavorites();
+        if (dialog.answer() == 1)
+            emit viewRequested(u"frmStatusView"_s);
+        return;
+    }
+    }
+    loadFavorites();
+}
+
+void OrderEntryView::setRunControlsEnabled(bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_tabs, m_folderTree, m_customerName, m_requirements,
+                                                       m_favoriteButton, m_optionStack, m_queueButton, m_addFiles,
+                                                       m_subfolders, m_photoList, m_waitList})
+        w->setEnabled(enabled);
+}
+
+void OrderEntryView::showTransferProgress(const TransmissionProgress &p)
+{
+    m_transferProgress->setValue(p.bytesTotal > 0 ? int(p.bytesDone * 100 / p.bytesTotal) : 0);
+    m_transferStatus->setText(u"전송속도: "_s + TransmissionProgress::speedText(p.bytesPerSecond) + u"  남은시간: "_s
+                              + TransmissionProgress::timeText(p.secondsLeft));
+}
+
+void OrderEntryView::updateRetryButton()
+{
+    const bool left = !isTransmitting() && m_run && m_run->interruptedOrders(m_dataFolder) > 0;
+    m_retryButton->setVisible(left);
+}
+
+QList<PaymentOrder> OrderEntryView::paymentOrders() const
+{
+    const bool printOpen = m_state.group.CategoryA == u"출력"_s;
+    QList<PaymentOrder> orders;
+    for (const WaitingOrder &w : m_orders->orders()) {
+        PaymentOrder order;
+        for (const OptionLine &l : w.optionLines) {
+            PaymentOrderLine line;
+            line.kind = l.kind;
+            line.Speccode = l.Speccode;
+            line.SpecName = paymentSpecName(m_selection->printSpecs(), l.Speccode, printOpen);
+            line.CategoryC = l.CategoryC;
+            line.Amount = l.Amount;
+            order.lines.append(line);
+        }
+        orders.append(order);
+    }
+    return orders;
 }

@@ -5,6 +5,7 @@
 #include "catalog/ProductSelection.h"
 #include "catalog/SelectionState.h"
 #include "order/OrderForm.h"
+#include "payment/PaymentHandOver.h"
 
 #include <atomic>
 
@@ -33,6 +34,10 @@ class PhotoListEdits;
 class PhotoListFillRun;
 class PhotoListModel;
 class WaitListStore;
+class TransmissionListModel;
+class TransmissionRun;
+struct PaymentOrder;
+struct TransmissionProgress;
 namespace PhotoIntake {
 class IntakeRun;
 struct IntakeRequest;
@@ -123,6 +128,18 @@ public:
     void renameFavorite(int row, const QString &title);
     void deleteFavorite(int row);
 
+    // "주문/전송": pays and sends the wait list, or, while a run goes on, asks to cancel it.
+    void transmit();
+    // "실패한 파일만 다시 전송": the last run's orders not sent yet, without what reached the server.
+    void retryFailed();
+    bool isTransmitting() const;
+    TransmissionRun *transmissionRun() const { return m_run; }
+    // The payment dialog of a run (frmPayment); without one the orders go as a payment made later.
+    using PaymentStep = std::function<void(const QList<PaymentOrder> &orders, PaymentHandOver &handOver)>;
+    void setPaymentStep(PaymentStep step) { m_paymentStep = std::move(step); }
+    // How long the completion dialog waits before it closes itself (tests wait less).
+    void setCompletionDialogMs(int ms) { m_completionMs = ms; }
+
     // The item picker; the program's own opens frmWebItemlist modally. Tests replace it.
     using ItemPicker = std::function<QString(const QString &, const QString &, const QString &)>;
     void setItemPicker(ItemPicker picker) { m_itemPicker = std::move(picker); }
@@ -133,6 +150,10 @@ signals:
     void amountsChanged();
     // A photo list fill ended (ok false: a database failure ended it).
     void photosFilled(bool ok);
+    // A run started (the main window's toolbar is disabled) or ended.
+    void transmissionRunning(bool running);
+    // A view of the main window to open ("frmStatusView" from the completion dialog).
+    void viewRequested(const QString &name);
 
 private:
     void buildUi();
@@ -168,6 +189,15 @@ private:
     void offerSavedWaitList();
     void showPhotoArea();
     QString pickItem(const QString &categoryA, const QString &categoryB, const QString &categoryC);
+    TransmissionRun &ensureRun();
+    void startRun(bool resume);
+    void offerInterruptedRun();
+    void runEnding(int end, int unfinished);
+    void runFinished(int end);
+    void setRunControlsEnabled(bool enabled);
+    void showTransferProgress(const TransmissionProgress &progress);
+    void updateRetryButton();
+    QList<PaymentOrder> paymentOrders() const;
     // Runs a view operation on one database session; failures are reported, never thrown.
     template<typename F>
     bool run(F &&operation);
@@ -257,4 +287,16 @@ private:
     QLabel *m_unpaid = nullptr;
     QLabel *m_points = nullptr;
     QLabel *m_orderTotal = nullptr;
+
+    // the transmission run and its list
+    TransmissionRun *m_run = nullptr;
+    PaymentHandOver m_handOver;
+    PaymentStep m_paymentStep;
+    int m_completionMs = 10000;
+    QPushButton *m_transButton = nullptr;
+    QPushButton *m_retryButton = nullptr;
+    QTableView *m_transmissionList = nullptr;
+    TransmissionListModel *m_transmissionModel = nullptr;
+    QLabel *m_transferStatus = nullptr;
+    QProgressBar *m_transferProgress = nullptr;
 };

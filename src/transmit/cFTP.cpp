@@ -31,6 +31,7 @@ constexpr long kReplyTimeoutSeconds = 120;
 constexpr long kStalledSeconds = 120;   // a transfer that moves nothing for this long has failed
 constexpr qint64 kStalledCancelMs = 1000;   // a block this late ends at once on a cancel
 constexpr qsizetype kMessageLimit = 256;
+constexpr int kPollMs = 10;   // longest wait of the request loop without news from a socket
 constexpr qsizetype kReplyLimit = 2048;
 
 void initLibrary()
@@ -83,6 +84,7 @@ struct cFTP::Private
     cFTP *q;
     std::atomic<bool> &stop;
     CURL *curl = nullptr;
+    CURLM *multi = nullptr;   // holds the connection between requests
     bool connected = false;
     bool passive = false;   // active until set, as the lab's program started
     bool binary = false;    // ASCII until set
@@ -105,6 +107,11 @@ struct cFTP::Private
     {
         initLibrary();
         curl = curl_easy_init();
+        multi = curl ? curl_multi_init() : nullptr;
+        if (curl && !multi) {
+            curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
         if (!curl)
             setError(u"InternetOpen"_s, CURLE_FAILED_INIT, QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
         return curl != nullptr;
@@ -112,8 +119,11 @@ struct cFTP::Private
 
     void closeHandle()
     {
+        if (multi)
+            curl_multi_cleanup(multi);   // says QUIT and closes the connection
         if (curl)
-            curl_easy_cleanup(curl);   // says QUIT and closes the connection
+            curl_easy_cleanup(curl);
+        multi = nullptr;
         curl = nullptr;
         connected = false;
         cwd.clear();
@@ -248,7 +258,26 @@ struct cFTP::Private
         replyLines.clear();
         lastReply.clear();
         replies.clear();
-        return curl_easy_perform(curl);
+        // The request runs on a multi handle of our own rather than curl_easy_perform: the easy
+        // loop of libcurl 7.88 waits up to a second whenever a passive data connection is set
+        // up before the server's reply has arrived; a short poll keeps that wait short.
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        int running = 1;
+        CURLMcode mc = CURLM_OK;
+        while (running && mc == CURLM_OK) {
+            mc = curl_multi_perform(multi, &running);
+            if (running && mc == CURLM_OK)
+                mc = curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        }
+        CURLcode rc = mc == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
+        int left = 0;
+        while (CURLMsg *m = curl_multi_info_read(multi, &left)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl)
+                rc = m->data.result;
+        }
+        curl_multi_remove_handle(multi, curl);
+        return rc;
     }
 
     static size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
@@ -394,6 +423,7 @@ struct cFTP::Private
         QByteArray block;
         bool started = false;
         bool writeFailed = false;
+        bool cancelled = false;
     };
 
     static size_t onData(char *data, size_t size, size_t count, void *user)
@@ -418,8 +448,23 @@ struct cFTP::Private
             w->block.remove(0, BlockSize);
             w->written += BlockSize;
             emit w->d->q->FileTransferProgress(double(w->written), double(w->size), w->view);
+            if (w->d->stop.load()) {
+                w->cancelled = true;
+                return 0;   // the caller drops what arrived
+            }
         }
         return n;
+    }
+
+    // The stop flag also ends a download waiting for its next block on a stalled connection.
+    static int onDownloadProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto *w = static_cast<Download *>(user);
+        if (w->blocks && w->d->stop.load()) {
+            w->cancelled = true;
+            return 1;
+        }
+        return 0;
     }
 
     CURLcode receiveFile(const QByteArray &absolute, Download &w)
@@ -427,6 +472,9 @@ struct cFTP::Private
         begin(url(absolute, false));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Private::onData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Private::onDownloadProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &w);
         return perform();
     }
 
@@ -734,9 +782,15 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote, bool b
     w.file = &file;
     w.size = size;
     w.view = bProgressbarView;
+    if (d->stop.load()) {
+        d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
+        return false;
+    }
     const CURLcode rc = d->receiveFile(*wire, w);
     if (rc != CURLE_OK || w.writeFailed) {
-        if (w.writeFailed)
+        if (w.cancelled)
+            d->setError(u"User Cancel"_s, 0, u"the transfer was stopped"_s);
+        else if (w.writeFailed)
             d->setError(u"WriteLocalFile"_s, 0, file.errorString() + u": "_s + local);
         else if (!w.started)
             d->setCurlError(u"FtpOpenFile:GetFile"_s, rc);
@@ -745,11 +799,18 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote, bool b
         file.cancelWriting();
         return false;
     }
+    const qint64 total = w.written + w.block.size();
+    // a data connection closed early can still end with the server's "226": sizes only
+    // compare in binary mode (ASCII transfers change line ends)
+    if (d->binary && total != size) {
+        d->setError(u"InternetReadFile2"_s, 0, u"%1 bytes received of %2"_s.arg(total).arg(size));
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(w.block) != w.block.size() || !file.commit()) {
         d->setError(u"WriteLocalFile"_s, 0, file.errorString() + u": "_s + local);
         return false;
     }
-    const qint64 total = w.written + w.block.size();
     emit FileTransferProgress(double(total), double(total), bProgressbarView);
     return true;
 }

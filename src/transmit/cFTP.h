@@ -74,7 +74,9 @@ public:
     // server holds exactly the local file's size.
     bool FTPUploadFile(const QString &sLocal, const QString &sRemote, bool bProgressbarView, quint32 FileByte);
     // Fetches sRemote in blocks with progress; false without an error text when the remote file
-    // is missing or empty. The local file is replaced only when the whole file arrived.
+    // is missing or empty. The local file is replaced only when the whole file arrived (in
+    // binary mode: exactly the server's size). The stop flag ends it between blocks ("User
+    // Cancel"), the local file left as it was.
     bool FTPDownloadFile(const QString &sLocal, const QString &sRemote, bool bProgressbarView);
     // Whole-file transfers without progress or stop flag.
     bool SimpleFTPPutFile(const QString &sLocal, const QString &sRemote);

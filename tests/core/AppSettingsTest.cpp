@@ -77,6 +77,10 @@ TEST(AppSettingsLoad, ReadsServerSectionAndSiteValues)
     EXPECT_EQ(s.webBaseUrl(), u"http://10.0.0.8:8080"_s);
     EXPECT_TRUE(s.missingValueFor(s.mainConnectionString).isEmpty());
     EXPECT_TRUE(s.missingValueFor(s.partnerAConnectionString).isEmpty());
+
+    EXPECT_EQ(s.site.ftpPort, 9001);
+    writeFile(dir.filePath(u"quillaro-site.ini"_s), "[FTP]\nPassword=k7 Ub-2?\nPort=2121\n");
+    EXPECT_EQ(AppSettings::load(dir.path()).site.ftpPort, 2121);
 }
 
 TEST(AppSettingsLoad, MissingFilesReadAsEmptyAndNoPasswordIsBuiltIn)

@@ -186,7 +186,7 @@ public:
         return 0;
     }
 
-    // The lab's folder (its database, and the FTP root in ftp/).
+    // The lab's folder: its database lab.db, and the FTP root in ftp/.
     QString rootPath() const { return m_root.path(); }
 
     QString connectionString(const QString &password = QStringLiteral("quillaro-db")) const
