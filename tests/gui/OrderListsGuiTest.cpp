@@ -222,7 +222,7 @@ TEST_F(OrderLists, DroppedFolderIsListedQueuedRemovedAndOfferedBack)
     whenModal<ImageViewerDialog>(view.get(), [&](ImageViewerDialog *viewer) {
         title = viewer->findChild<QLabel *>(u"imageViewerTitle"_s)->text();
         viewerFiles = viewer->strip()->files();
-        QTest::qWaitFor([&] { return viewer->strip()->loadedCount() == viewerFiles.size(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->strip()->loadedCount() == viewerFiles.size(); }, 10000));
         thumbnails = viewer->strip()->loadedCount();
         viewer->reject();
     });

@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +84,11 @@ public:
         const QString lpstatTool = QStandardPaths::findExecutable(u"lpstat"_s);
         if (::getuid() != 0)
             return fail(why, u"the PDF printer's backend runs only for root"_s);
+        // every scheduler's PDF printer writes into the same folder with job numbers from 1: test
+        // processes running side by side take turns
+        m_lock = ::open("/tmp/quillaro-test-cups.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (m_lock < 0 || ::flock(m_lock, LOCK_EX) != 0)
+            return fail(why, u"the test printers' lock could not be taken"_s);
         for (const QString &need : {cupsd, backend, m_ppd, m_lpadmin, lpstatTool})
             if (need.isEmpty() || !QFileInfo::exists(need))
                 return fail(why, u"CUPS or its PDF printer is not installed (scripts/setup): "_s + need);
@@ -148,6 +155,10 @@ public:
         if (!m_root.isEmpty()) {
             QDir(m_root).removeRecursively();
             m_root.clear();
+        }
+        if (m_lock >= 0) {
+            ::close(m_lock);  // releases the lock
+            m_lock = -1;
         }
     }
 
@@ -229,6 +240,7 @@ private:
     QString m_ppd;
     QString m_lpadmin;
     pid_t m_pid = -1;
+    int m_lock = -1;
 };
 
 } // namespace cupstest
