@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     DbGateway db(settings, prompter);
     // a lab across the internet: a click that waits on it for long shows that it waits
     LabWaitCursor waitCursor;
-    db.setWaitObserver([&waitCursor] { waitCursor.noteExchange(); });
+    db.setExchangeRunner([&waitCursor](const std::function<void()> &exchange) { waitCursor.run(exchange); });
     KeychainSecretStore secrets(QString::fromUtf16(UserSettings::ApplicationName));
     // the secret store answers while the database connects, so that the login does not wait on it
     secrets.prefetch(QString::fromUtf16(LoginService::PasswordSecretKey));

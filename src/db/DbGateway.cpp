@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -186,8 +187,7 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
         return false;
     }
     try {
-        exchanging();
-        connection.open(connectionString);
+        exchange([&] { connection.open(connectionString); });
         return true;
     } catch (const DbError &error) {
         m_prompter.information(QString(), error.description());
@@ -199,10 +199,23 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
     }
 }
 
-void DbGateway::exchanging()
+void DbGateway::exchange(const std::function<void()> &work)
 {
-    if (m_waitObserver)
-        m_waitObserver();
+    if (!m_exchangeRunner) {
+        work();
+        return;
+    }
+    // the runner may run it on another thread: the failure comes back here
+    std::exception_ptr failure;
+    m_exchangeRunner([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void DbGateway::closeConnection(DbConnection &connection)
@@ -213,9 +226,9 @@ void DbGateway::closeConnection(DbConnection &connection)
 DbRecordset DbGateway::openQuery(const QString &sql, DbConnection &connection)
 {
     requireOpen(connection, *connection.d, "openQuery");
-    exchanging();
     auto statement = connection.d->newStatement();
-    const SQLRETURN rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size()));
+    SQLRETURN rc = SQL_ERROR;
+    exchange([&] { rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size())); });
     if (rc != SQL_NO_DATA)
         odbc::check(rc, SQL_HANDLE_STMT, statement->handle, "SQLExecDirectW");
     const SQLSMALLINT columns = firstResultWithColumns(*statement, rc);
@@ -228,14 +241,14 @@ DbRecordset DbGateway::openQuery(const QString &sql, DbConnection &connection)
 QList<std::optional<QList<DbRow>>> DbGateway::queryBatch(const QStringList &sqls, DbConnection &connection)
 {
     requireOpen(connection, *connection.d, "queryBatch");
-    exchanging();
     QList<std::optional<QList<DbRow>>> answers(sqls.size());
     if (sqls.isEmpty())
         return answers;
     auto statement = connection.d->newStatement();
     const SQLHSTMT h = statement->handle;
     const QString batch = sqls.join(u";\r\n"_s);
-    SQLRETURN rc = SQLExecDirectW(h, odbc::wide(batch), SQLINTEGER(batch.size()));
+    SQLRETURN rc = SQL_ERROR;
+    exchange([&] { rc = SQLExecDirectW(h, odbc::wide(batch), SQLINTEGER(batch.size())); });
     // Each select gives one result, rows or a refusal, in order; a server may end the batch at
     // a refusal. Anything else and results and selects can no longer be paired: then nothing
     // counts as answered.
@@ -274,9 +287,9 @@ QList<std::optional<QList<DbRow>>> DbGateway::queryBatch(const QStringList &sqls
 qint64 DbGateway::execute(DbConnection &connection, const QString &sql)
 {
     requireOpen(connection, *connection.d, "execute");
-    exchanging();
     auto statement = connection.d->newStatement();
-    const SQLRETURN rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size()));
+    SQLRETURN rc = SQL_ERROR;
+    exchange([&] { rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size())); });
     SQLLEN rows = -1;
     if (rc == SQL_NO_DATA) {
         rows = 0;  // a searched update or delete that matched nothing
@@ -292,7 +305,6 @@ qint64 DbGateway::execute(DbConnection &connection, const QString &sql)
 DbRecordset DbGateway::callProcedure(DbCommand &command, DbConnection &connection)
 {
     requireOpen(connection, *connection.d, "callProcedure");
-    exchanging();
     CommandState &cmd = *command.d;
     if (!isSqlIdentifier(cmd.procedure))
         throw DbError(DbErrorNumber::BadArgument, u"Not a procedure name: %1"_s.arg(cmd.procedure), u"DbCommand"_s);
@@ -318,7 +330,8 @@ DbRecordset DbGateway::callProcedure(DbCommand &command, DbConnection &connectio
     for (size_t i = 0; i < cmd.params.size(); ++i)
         bindParameter(statement->handle, SQLUSMALLINT(i + 1), *cmd.params[i], cmd.procedure);
 
-    const SQLRETURN rc = SQLExecute(statement->handle);
+    SQLRETURN rc = SQL_ERROR;
+    exchange([&] { rc = SQLExecute(statement->handle); });
     if (rc != SQL_NO_DATA)
         odbc::check(rc, SQL_HANDLE_STMT, statement->handle, "SQLExecute");
     cmd.executed = true;

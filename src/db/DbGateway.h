@@ -69,9 +69,11 @@ public:
     qint32 clientBalance(BalanceKind kind, const UserContext &user);
     static QString clientBalanceSql(BalanceKind kind, const UserContext &user);
 
-    // Told before each exchange with the lab (a connection, a query, a call, a statement, a
-    // batch), on the thread that makes it: the program shows the wait cursor from it.
-    void setWaitObserver(std::function<void()> observer) { m_waitObserver = std::move(observer); }
+    // Each exchange with the lab (a connection, a query, a call, a statement, a batch: the part
+    // that waits for the lab's reply) goes through the runner, which must run it once before it
+    // returns, on any thread. The program's runner shows the wait cursor when it takes long.
+    using ExchangeRunner = std::function<void(const std::function<void()> &exchange)>;
+    void setExchangeRunner(ExchangeRunner runner) { m_exchangeRunner = std::move(runner); }
 
     // The standard box for an unexpected database failure (nothing when already shown).
     void reportError(const DbError &error);
@@ -83,11 +85,12 @@ public:
     static QString sanitizeTransferName(const QString &text, bool keepDots);
 
 private:
-    void exchanging();
+    // Runs the waiting part of one exchange through the runner; its exceptions reach the caller.
+    void exchange(const std::function<void()> &work);
 
     const AppSettings &m_settings;
     Prompter &m_prompter;
     DbConnection m_main;
     DbConnection m_secondary;
-    std::function<void()> m_waitObserver;
+    ExchangeRunner m_exchangeRunner;
 };

@@ -1,6 +1,7 @@
 #include "download/LabDownloadView.h"
 
 #include "core/AppContext.h"
+#include "core/LongWaitCursor.h"
 #include "core/Prompter.h"
 #include "core/UserContext.h"
 #include "core/UserSettings.h"
@@ -525,6 +526,7 @@ void LabDownloadView::closeEvent(QCloseEvent *event)
         }
         // stop now, and let the lab hear of every file that arrived before the window goes
         m_closing = true;
+        const LongWaitCursor waitCursor;
         QEventLoop loop;
         connect(m_run, &LabDownloadRun::finished, &loop, &QEventLoop::quit);
         m_run->abort();

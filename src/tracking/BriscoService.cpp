@@ -1,5 +1,6 @@
 #include "tracking/BriscoService.h"
 
+#include "core/LongWaitCursor.h"
 #include "tracking/StatusRules.h"
 
 #include <QEventLoop>
@@ -51,6 +52,7 @@ void waitFor(int timeoutMs, Send send, const std::function<void(QNetworkReply *)
     QNetworkAccessManager manager;
     QNetworkReply *reply = send(manager);
     QEventLoop loop;
+    const LongWaitCursor waitCursor;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);

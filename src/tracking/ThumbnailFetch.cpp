@@ -1,5 +1,7 @@
 #include "tracking/ThumbnailFetch.h"
 
+#include "core/LongWaitCursor.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -116,6 +118,7 @@ void ThumbnailFetch::start(qint32 AUID, const QStringList &fullPaths)
 QString ThumbnailFetch::fetch(qint32 AUID, const QStringList &fullPaths)
 {
     QString result;
+    const LongWaitCursor waitCursor;
     QEventLoop loop;
     const QMetaObject::Connection done = connect(this, &ThumbnailFetch::finished, &loop, [&](const QString &path) {
         result = path;

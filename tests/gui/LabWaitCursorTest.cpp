@@ -1,10 +1,17 @@
 // The wait cursor for waits on the lab: on after 100 ms of exchanges without the event loop
 // running, off as soon as it runs again.
+#include "core/LongWaitCursor.h"
 #include "ui/LabWaitCursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +62,75 @@ TEST(LabWaitCursor, ShowsAfterALongWaitUntilTheEventLoopRunsAgain)
     cursor.noteExchange();
     EXPECT_FALSE(waitCursorShown());
     QCoreApplication::processEvents();
+}
+
+TEST(LabWaitCursor, OneLongExchangeShowsItWhileItRuns)
+{
+    LabWaitCursor cursor([] { return qint64(0); });
+
+    // a quick exchange: done, no cursor
+    int answer = 0;
+    cursor.run([&] { answer = 1; });
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(waitCursorShown());
+    QCoreApplication::processEvents();
+
+    // one exchange longer than the limit: the cursor is on by the time it returns, before the
+    // event loop has run, and the exchange did not run on this thread
+    std::thread::id ranOn;
+    cursor.run([&] {
+        ranOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(LabWaitCursor::WaitCursorAfterMs + 150));
+        answer = 2;
+    });
+    EXPECT_EQ(answer, 2);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(waitCursorShown());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waitCursorShown());
+
+    // a failure of the exchange reaches the caller; the helper goes on serving
+    EXPECT_THROW(cursor.run([] { throw std::runtime_error("lab gone"); }), std::runtime_error);
+    cursor.run([&] { answer = 3; });
+    EXPECT_EQ(answer, 3);
+    QCoreApplication::processEvents();
+}
+
+TEST(LabWaitCursor, AnotherThreadsExchangesRunThereWithoutTheCursor)
+{
+    LabWaitCursor cursor([] { return qint64(0); });
+    std::thread::id caller;
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        caller = std::this_thread::get_id();
+        cursor.run([&] {
+            ranOn = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(LabWaitCursor::WaitCursorAfterMs + 50));
+        });
+    });
+    worker.join();
+    EXPECT_EQ(ranOn, caller);
+    EXPECT_FALSE(waitCursorShown());
+}
+
+TEST(LongWaitCursor, AWaitOnAPageShowsItOnceItLasts)
+{
+    // a wait that ends at once: no cursor
+    {
+        const LongWaitCursor guard;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(guard.showing());
+    }
+    EXPECT_FALSE(waitCursorShown());
+
+    // a wait running the event loop past the limit: on while it lasts, gone with the guard
+    {
+        const LongWaitCursor guard;
+        QEventLoop loop;
+        QTimer::singleShot(LongWaitCursor::ShowAfterMs + 150, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        EXPECT_TRUE(guard.showing());
+        EXPECT_TRUE(waitCursorShown());
+    }
+    EXPECT_FALSE(waitCursorShown());
 }

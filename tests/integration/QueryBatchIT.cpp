@@ -41,7 +41,10 @@ protected:
 TEST_F(QueryBatch, EachSelectGetsItsOwnAnswer)
 {
     int exchanges = 0;
-    m_db.setWaitObserver([&] { ++exchanges; });
+    m_db.setExchangeRunner([&](const std::function<void()> &exchange) {
+        ++exchanges;
+        exchange();
+    });
     ASSERT_TRUE(m_db.openMainConnection());
     const QStringList sqls = {
         u"select UID,customername from customer where userid='studio1'"_s,
