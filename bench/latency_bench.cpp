@@ -15,6 +15,7 @@
 #include "order/OrderEntryView.h"
 #include "order/OrderWaitList.h"
 #include "tracking/StatusView.h"
+#include "ui/LabWaitCursor.h"
 #include "core/AppContext.h"
 #include "procedures/LabCatalog.h"
 #include "seed/DemoPartners.h"
@@ -247,6 +248,9 @@ public:
     bool run(int round)
     {
         DbGateway db(m_settings, m_prompter);
+        // exchanges go as in the program: through the wait cursor's runner
+        LabWaitCursor waitCursor;
+        db.setExchangeRunner([&waitCursor](const std::function<void()> &exchange) { waitCursor.run(exchange); });
         if (!logIn(db))
             return false;
         // a wait list of its own: a saved one would be offered back

@@ -158,6 +158,8 @@ private:
                 v = Value::integer(m_state.rowCount);
             } else if (name == ":sys_trancount") {
                 v = Value::integer(m_session.transactionCount());
+            } else if (name == ":sys_spid") {
+                v = Value::integer(m_session.spid());
             } else {
                 v = variable(variableOfParameter(name)).value;
             }

@@ -187,6 +187,9 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
     int transactionCount() const { return m_tranCount; }   // @@TRANCOUNT
+    // @@SPID: the server's number of the connection this session belongs to
+    int spid() const { return m_spid; }
+    void setSpid(int spid) { m_spid = spid; }
 
     sqlite3 *db() { return m_db; }
     Engine &engine() { return m_engine; }
@@ -203,6 +206,7 @@ private:
     int64_t m_scopeIdentity = 0;      // last insert written by batch text; SCOPE_IDENTITY() itself
                                       // is NULL in a batch that inserted nothing, as on SQL Server
     int m_tranCount = 0;
+    int m_spid = 51;
     std::unique_ptr<struct SessionState> m_state;   // variables, prepared statements, pending errors
     friend struct SessionState;
 };

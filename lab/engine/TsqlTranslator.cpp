@@ -529,7 +529,7 @@ private:
     {
         static const std::map<std::string, std::string> known = {
             {"@@identity", ":sys_identity"},   {"@@rowcount", ":sys_rowcount"}, {"@@trancount", ":sys_trancount"},
-            {"@@error", "0"},                  {"@@spid", "51"},                {"@@fetch_status", "-1"},
+            {"@@error", "0"},                  {"@@spid", ":sys_spid"},              {"@@fetch_status", "-1"},
             {"@@servername", "'QUILLARO-LAB'"}, {"@@version", "'Quillaro lab database (SQLite)'"},
             {"@@language", "'us_english'"},    {"@@textsize", "2147483647"},    {"@@options", "0"},
         };

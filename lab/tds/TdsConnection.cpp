@@ -611,6 +611,7 @@ bool TdsConnection::login(const std::vector<uint8_t> &message)
         sendMessage(reply.finish());
         return false;
     }
+    m_session->setSpid(m_config.spid);
     m_session->setInterruptCheck([this] { return attentionArrived(); });
     reply.envChange(1, m_config.database, "master");
     reply.info(5701, "Changed database context to '" + m_config.database + "'.", 2);

@@ -2,7 +2,82 @@
 
 #include "db/OdbcInternals.h"
 
+#include <chrono>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Closed connections are kept a while and given to the next opening with the same connection
+// string, as ADO's session pooling does: the program opens and closes its connection for every
+// operation, and a new connection costs several round trips (TCP, pre-login, login) on a lab
+// across the internet.
+constexpr auto IdleLimit = std::chrono::seconds(60);
+constexpr size_t IdleMost = 4;
+
+struct IdleConnection
+{
+    SQLHDBC dbc;
+    QString connectionString;
+    std::chrono::steady_clock::time_point since;
+};
+
+std::mutex idleMutex;
+std::vector<IdleConnection> idleConnections;
+
+void disconnect(SQLHDBC dbc)
+{
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+}
+
+bool knownDead(SQLHDBC dbc)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return odbc::succeeded(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
+// Call with idleMutex held.
+void dropExpired(std::chrono::steady_clock::time_point now)
+{
+    std::erase_if(idleConnections, [now](const IdleConnection &idle) {
+        if (now - idle.since < IdleLimit)
+            return false;
+        disconnect(idle.dbc);
+        return true;
+    });
+}
+
+void keepIdle(SQLHDBC dbc, const QString &connectionString)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(idleMutex);
+    dropExpired(now);
+    if (idleConnections.size() >= IdleMost) {
+        disconnect(idleConnections.front().dbc);
+        idleConnections.erase(idleConnections.begin());
+    }
+    idleConnections.push_back({dbc, connectionString, now});
+}
+
+SQLHDBC takeIdle(const QString &connectionString)
+{
+    std::lock_guard lock(idleMutex);
+    dropExpired(std::chrono::steady_clock::now());
+    for (auto it = idleConnections.rbegin(); it != idleConnections.rend(); ++it) {
+        if (it->connectionString != connectionString)
+            continue;
+        const SQLHDBC dbc = it->dbc;
+        idleConnections.erase(std::next(it).base());
+        return dbc;
+    }
+    return SQL_NULL_HDBC;
+}
+
+} // namespace
 
 ConnectionState::~ConnectionState()
 {
@@ -35,18 +110,93 @@ void ConnectionState::close()
     releaseStatements();
     if (dbc == SQL_NULL_HDBC)
         return;
-    if (open) {
-        if (inTransaction) {
-            // an unfinished transaction is never committed by closing
-            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-            SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-        }
-        SQLDisconnect(dbc);
+    bool reusable = open;
+    if (open && inTransaction) {
+        // an unfinished transaction is never committed by closing
+        reusable = odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK))
+            && odbc::succeeded(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0));
     }
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    if (reusable && !knownDead(dbc))
+        keepIdle(dbc, connectionString);
+    else if (open)
+        disconnect(dbc);
+    else
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     dbc = SQL_NULL_HDBC;
     open = false;
     inTransaction = false;
+    reusedUnproven = false;
+}
+
+void ConnectionState::connect()
+{
+    if (const SQLHDBC idle = takeIdle(connectionString); idle != SQL_NULL_HDBC) {
+        if (dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        dbc = idle;
+        open = true;
+        reusedUnproven = true;
+        return;
+    }
+    const SQLHENV env = odbc::environment();
+    if (dbc == SQL_NULL_HDBC)
+        odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env, "SQLAllocHandle");
+
+    SQLWCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, odbc::wide(connectionString),
+                                           SQLSMALLINT(connectionString.size()), completed,
+                                           SQLSMALLINT(std::size(completed)), &completedLength,
+                                           SQL_DRIVER_NOPROMPT);
+    if (!odbc::succeeded(rc)) {
+        DbError error = odbc::diagnostics(SQL_HANDLE_DBC, dbc, u"SQLDriverConnectW"_s,
+                                          DbErrorNumber::ConnectionFailed);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        dbc = SQL_NULL_HDBC;
+        throw error;
+    }
+    open = true;
+    reusedUnproven = false;
+}
+
+void ConnectionState::reconnect()
+{
+    releaseStatements();
+    if (dbc != SQL_NULL_HDBC) {
+        if (open)
+            disconnect(dbc);
+        else
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    dbc = SQL_NULL_HDBC;
+    open = false;
+    inTransaction = false;
+    reusedUnproven = false;
+    // never an idle one: the lab this string names has just dropped one
+    {
+        std::lock_guard lock(idleMutex);
+        std::erase_if(idleConnections, [this](const IdleConnection &idle) {
+            if (idle.connectionString != connectionString)
+                return false;
+            disconnect(idle.dbc);
+            return true;
+        });
+    }
+    connect();
+}
+
+bool ConnectionState::linkLost(SQLSMALLINT handleType, SQLHANDLE handle) const
+{
+    if (knownDead(dbc))
+        return true;
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!odbc::succeeded(SQLGetDiagRecW(handleType, handle, 1, state, &native, nullptr, 0, &length)))
+        return false;
+    // class 08: connection exception
+    return state[0] == u'0' && state[1] == u'8';
 }
 
 DbConnection::DbConnection() : d(std::make_shared<ConnectionState>()) {}
@@ -68,24 +218,7 @@ void DbConnection::open(const QString &connectionString)
         throw DbError(DbErrorNumber::BadArgument, u"No connection string was given for this connection."_s,
                       u"DbConnection"_s);
 
-    const SQLHENV env = odbc::environment();
-    if (d->dbc == SQL_NULL_HDBC)
-        odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &d->dbc), SQL_HANDLE_ENV, env, "SQLAllocHandle");
-
-    SQLWCHAR completed[1024];
-    SQLSMALLINT completedLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, odbc::wide(d->connectionString),
-                                           SQLSMALLINT(d->connectionString.size()), completed,
-                                           SQLSMALLINT(std::size(completed)), &completedLength,
-                                           SQL_DRIVER_NOPROMPT);
-    if (!odbc::succeeded(rc)) {
-        DbError error = odbc::diagnostics(SQL_HANDLE_DBC, d->dbc, u"SQLDriverConnectW"_s,
-                                          DbErrorNumber::ConnectionFailed);
-        SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
-        d->dbc = SQL_NULL_HDBC;
-        throw error;
-    }
-    d->open = true;
+    d->connect();
 }
 
 void DbConnection::close()
@@ -107,8 +240,17 @@ static void requireOpen(const ConnectionState &state, const char *source)
 void DbConnection::beginTransaction()
 {
     requireOpen(*d, "beginTransaction");
-    odbc::check(SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-                SQL_HANDLE_DBC, d->dbc, "SQLSetConnectAttr");
+    const auto begin = [this] {
+        return SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    };
+    SQLRETURN rc = begin();
+    // the driver tells the lab at once: the first word on a connection kept idle may find it gone
+    if (std::exchange(d->reusedUnproven, false) && !odbc::succeeded(rc)
+        && d->linkLost(SQL_HANDLE_DBC, d->dbc)) {
+        d->reconnect();
+        rc = begin();
+    }
+    odbc::check(rc, SQL_HANDLE_DBC, d->dbc, "SQLSetConnectAttr");
     d->inTransaction = true;
 }
 

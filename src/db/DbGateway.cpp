@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -168,6 +169,29 @@ void bindParameter(SQLHSTMT h, SQLUSMALLINT number, ParamSlot &p, const QString 
 
 } // namespace
 
+namespace {
+
+// Runs the first exchange of a statement. On a connection taken back from the idle ones whose
+// lab has dropped it meanwhile (a restart), nothing of it reached the lab: it is made once more
+// on a new connection. `attempt` sends on the statement it is given.
+template<typename Exchange, typename Reconnect, typename Attempt>
+SQLRETURN firstExchange(Exchange exchange, Reconnect reconnect, ConnectionState &connection,
+                        std::shared_ptr<StatementState> &statement, Attempt attempt)
+{
+    SQLRETURN rc = SQL_ERROR;
+    exchange([&] { rc = attempt(statement->handle); });
+    if (!std::exchange(connection.reusedUnproven, false) || rc != SQL_ERROR || connection.inTransaction
+        || !connection.linkLost(SQL_HANDLE_STMT, statement->handle))
+        return rc;
+    statement->release();
+    reconnect();
+    statement = connection.newStatement();
+    exchange([&] { rc = attempt(statement->handle); });
+    return rc;
+}
+
+} // namespace
+
 DbGateway::DbGateway(const AppSettings &settings, Prompter &prompter) : m_settings(settings), m_prompter(prompter) {}
 
 DbGateway::~DbGateway() = default;
@@ -190,13 +214,39 @@ bool DbGateway::openConnection(DbConnection &connection, const QString &connecti
         exchange([&] { connection.open(connectionString); });
         return true;
     } catch (const DbError &error) {
-        m_prompter.information(QString(), error.description());
-        if (error.number() == DbErrorNumber::ConnectionFailed)
-            m_prompter.information(QString(), u"데이터베이스 접속 오류 입니다.\n\n관리자에게 문의 하세요."_s);
-        // whatever the cause, the caller's step ends with this box
-        m_prompter.information(QString(), u"데이터베이스 연결 실패!!!"_s);
+        tellConnectFailure(error);
         return false;
     }
+}
+
+void DbGateway::tellConnectFailure(const DbError &error)
+{
+    m_prompter.information(QString(), error.description());
+    if (error.number() == DbErrorNumber::ConnectionFailed)
+        m_prompter.information(QString(), u"데이터베이스 접속 오류 입니다.\n\n관리자에게 문의 하세요."_s);
+    // whatever the cause, the caller's step ends with this box
+    m_prompter.information(QString(), u"데이터베이스 연결 실패!!!"_s);
+}
+
+void DbGateway::reconnect(DbConnection &connection)
+{
+    try {
+        exchange([&] { connection.d->reconnect(); });
+    } catch (const DbError &error) {
+        // told as an opening that fails is told
+        tellConnectFailure(error);
+        throw DbError(DbErrorNumber::ConnectionFailed, u"데이터베이스 연결 실패!!!"_s, u"DbGateway"_s, true);
+    }
+}
+
+std::function<void(const std::function<void()> &)> DbGateway::runner()
+{
+    return [this](const std::function<void()> &work) { exchange(work); };
+}
+
+std::function<void()> DbGateway::reconnecting(DbConnection &connection)
+{
+    return [this, &connection] { reconnect(connection); };
 }
 
 void DbGateway::exchange(const std::function<void()> &work)
@@ -227,8 +277,9 @@ DbRecordset DbGateway::openQuery(const QString &sql, DbConnection &connection)
 {
     requireOpen(connection, *connection.d, "openQuery");
     auto statement = connection.d->newStatement();
-    SQLRETURN rc = SQL_ERROR;
-    exchange([&] { rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size())); });
+    const SQLRETURN rc = firstExchange(runner(), reconnecting(connection), *connection.d, statement, [&](SQLHSTMT h) {
+        return SQLExecDirectW(h, odbc::wide(sql), SQLINTEGER(sql.size()));
+    });
     if (rc != SQL_NO_DATA)
         odbc::check(rc, SQL_HANDLE_STMT, statement->handle, "SQLExecDirectW");
     const SQLSMALLINT columns = firstResultWithColumns(*statement, rc);
@@ -245,10 +296,11 @@ QList<std::optional<QList<DbRow>>> DbGateway::queryBatch(const QStringList &sqls
     if (sqls.isEmpty())
         return answers;
     auto statement = connection.d->newStatement();
-    const SQLHSTMT h = statement->handle;
     const QString batch = sqls.join(u";\r\n"_s);
-    SQLRETURN rc = SQL_ERROR;
-    exchange([&] { rc = SQLExecDirectW(h, odbc::wide(batch), SQLINTEGER(batch.size())); });
+    SQLRETURN rc = firstExchange(runner(), reconnecting(connection), *connection.d, statement, [&](SQLHSTMT handle) {
+        return SQLExecDirectW(handle, odbc::wide(batch), SQLINTEGER(batch.size()));
+    });
+    const SQLHSTMT h = statement->handle;
     // Each select gives one result, rows or a refusal, in order; a server may end the batch at
     // a refusal. Anything else and results and selects can no longer be paired: then nothing
     // counts as answered.
@@ -288,8 +340,9 @@ qint64 DbGateway::execute(DbConnection &connection, const QString &sql)
 {
     requireOpen(connection, *connection.d, "execute");
     auto statement = connection.d->newStatement();
-    SQLRETURN rc = SQL_ERROR;
-    exchange([&] { rc = SQLExecDirectW(statement->handle, odbc::wide(sql), SQLINTEGER(sql.size())); });
+    const SQLRETURN rc = firstExchange(runner(), reconnecting(connection), *connection.d, statement, [&](SQLHSTMT h) {
+        return SQLExecDirectW(h, odbc::wide(sql), SQLINTEGER(sql.size()));
+    });
     SQLLEN rows = -1;
     if (rc == SQL_NO_DATA) {
         rows = 0;  // a searched update or delete that matched nothing
@@ -321,17 +374,16 @@ DbRecordset DbGateway::callProcedure(DbCommand &command, DbConnection &connectio
     call += u'}';
 
     auto statement = connection.d->newStatement();
-    statement->command = command.d;
     cmd.executed = false;
     for (const auto &p : cmd.params)
         p->output = QVariant();
-    odbc::check(SQLPrepareW(statement->handle, odbc::wide(call), SQLINTEGER(call.size())), SQL_HANDLE_STMT,
-                statement->handle, "SQLPrepareW");
-    for (size_t i = 0; i < cmd.params.size(); ++i)
-        bindParameter(statement->handle, SQLUSMALLINT(i + 1), *cmd.params[i], cmd.procedure);
-
-    SQLRETURN rc = SQL_ERROR;
-    exchange([&] { rc = SQLExecute(statement->handle); });
+    const SQLRETURN rc = firstExchange(runner(), reconnecting(connection), *connection.d, statement, [&](SQLHSTMT h) {
+        statement->command = command.d;
+        odbc::check(SQLPrepareW(h, odbc::wide(call), SQLINTEGER(call.size())), SQL_HANDLE_STMT, h, "SQLPrepareW");
+        for (size_t i = 0; i < cmd.params.size(); ++i)
+            bindParameter(h, SQLUSMALLINT(i + 1), *cmd.params[i], cmd.procedure);
+        return SQLExecute(h);
+    });
     if (rc != SQL_NO_DATA)
         odbc::check(rc, SQL_HANDLE_STMT, statement->handle, "SQLExecute");
     cmd.executed = true;

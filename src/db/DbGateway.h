@@ -87,6 +87,11 @@ public:
 private:
     // Runs the waiting part of one exchange through the runner; its exceptions reach the caller.
     void exchange(const std::function<void()> &work);
+    std::function<void(const std::function<void()> &)> runner();
+    void tellConnectFailure(const DbError &error);
+    // A connection kept idle that the lab has dropped: a new one, or the failure told and thrown.
+    void reconnect(DbConnection &connection);
+    std::function<void()> reconnecting(DbConnection &connection);
 
     const AppSettings &m_settings;
     Prompter &m_prompter;

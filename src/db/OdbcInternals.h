@@ -108,6 +108,8 @@ struct ConnectionState
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool open = false;
     bool inTransaction = false;
+    // taken back from the idle connections and not yet answered on: the lab may have gone meanwhile
+    bool reusedUnproven = false;
     QString connectionString;
     std::vector<std::weak_ptr<StatementState>> statements;
 
@@ -115,4 +117,10 @@ struct ConnectionState
     std::shared_ptr<StatementState> newStatement();
     void releaseStatements();
     void close();
+    // Connects, taking an idle connection to the same lab when there is one. Throws DbError.
+    void connect();
+    // Drops the connection for good (it is not kept for reuse) and connects anew.
+    void reconnect();
+    // After a failed exchange on `handle`: whether the connection to the lab is gone.
+    bool linkLost(SQLSMALLINT handleType, SQLHANDLE handle) const;
 };

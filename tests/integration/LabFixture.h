@@ -82,7 +82,9 @@ public:
     // ports are the ones the lab reports, so "--web-port 0" lets it choose one that is free.
     bool start(const QString &now = QStringLiteral("2018-09-03 10:00:00"), std::string *error = nullptr)
     {
-        host = randomLoopbackHost();
+        if (!m_keepAddress)
+            host = randomLoopbackHost();
+        const std::string portText = m_keepAddress ? std::to_string(port) : std::string("0");
         const std::string bin = QUILLARO_LAB_BIN;
         const std::string root = m_root.path().toStdString();
         const std::string hostText = host.toStdString();
@@ -100,7 +102,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             std::vector<const char *> args = {bin.c_str(), "serve", "--root", root.c_str(), "--host", hostText.c_str(),
-                                              "--db-port", "0"};
+                                              "--db-port", portText.c_str()};
             if (!nowText.empty()) {
                 args.push_back("--now");
                 args.push_back(nowText.c_str());
@@ -186,6 +188,17 @@ public:
         return 0;
     }
 
+    // Stops the lab and starts it again on the same address with the same data, as a lab's
+    // server restarted overnight.
+    bool restart(const QString &now = QStringLiteral("2018-09-03 10:00:00"), std::string *error = nullptr)
+    {
+        stop();
+        m_keepAddress = true;
+        const bool started = start(now, error);
+        m_keepAddress = false;
+        return started;
+    }
+
     // The lab's folder: its database lab.db, and the FTP root in ftp/.
     QString rootPath() const { return m_root.path(); }
 
@@ -211,6 +224,7 @@ private:
 
     QTemporaryDir m_root;
     pid_t m_pid = -1;
+    bool m_keepAddress = false;
     int m_out = -1;
     std::string m_output;   // what the lab printed so far
 };
