@@ -247,6 +247,8 @@ public:
 
     bool run(int round)
     {
+        // a program just started: no lab session kept from an earlier round
+        DbConnection::closeIdle();
         DbGateway db(m_settings, m_prompter);
         // exchanges go as in the program: through the wait cursor's runner
         LabWaitCursor waitCursor;

@@ -42,6 +42,11 @@ int main(int argc, char **argv)
     UserSettings userSettings;
     UserContext user;
     WidgetPrompter prompter;
+    // the lab sessions kept for reuse end with the program, after every connection of its own
+    struct IdleSessionsEnd
+    {
+        ~IdleSessionsEnd() { DbConnection::closeIdle(); }
+    } idleSessionsEnd;
     DbGateway db(settings, prompter);
     // a lab across the internet: a click that waits on it for long shows that it waits
     LabWaitCursor waitCursor;

@@ -226,6 +226,14 @@ void DbConnection::close()
     d->close();
 }
 
+void DbConnection::closeIdle()
+{
+    std::lock_guard lock(idleMutex);
+    for (const IdleConnection &idle : idleConnections)
+        disconnect(idle.dbc);
+    idleConnections.clear();
+}
+
 bool DbConnection::inTransaction() const
 {
     return d->inTransaction;

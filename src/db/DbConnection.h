@@ -26,6 +26,10 @@ public:
     void rollbackTransaction();
     bool inTransaction() const;
 
+    // Closed connections are kept a while for the next opening with the same string; this ends
+    // the kept ones now (the program's end).
+    static void closeIdle();
+
 private:
     friend class DbGateway;
     std::shared_ptr<ConnectionState> d;

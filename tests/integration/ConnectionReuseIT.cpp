@@ -64,6 +64,12 @@ TEST_F(ConnectionReuse, AClosedConnectionServesTheNextOpeningAndKeepsNothingOfIt
     ASSERT_TRUE(m_db.openMainConnection());
     EXPECT_EQ(address("newbie"), u"stays"_s);
     m_db.closeConnection();
+
+    // at the program's end the kept sessions end: the next opening is a session of its own
+    DbConnection::closeIdle();
+    ASSERT_TRUE(m_db.openMainConnection());
+    EXPECT_NE(sessionOf(main()), session);
+    m_db.closeConnection();
     EXPECT_TRUE(m_prompter.messages.isEmpty()) << m_prompter.texts().join(u'|').toStdString();
 }
 
