@@ -97,9 +97,9 @@ void usage()
                  "%s, %s, %s), else from the lab folder's own file\n"
                  "(%s, %s, %s, %s; made with a random password when missing).\n"
                  "--browser-port 0 leaves the SQL Server Browser (UDP, default 1434) off.\n"
-                 "--latency-ms N delays every reply of the database, web and FTP servers by N ms\n"
-                 "(a new database connection's first reply by 2N: its TCP handshake), as if the\n"
-                 "lab were across the internet.\n",
+                 "--latency-ms N delays every reply of the database, its Browser, the web and FTP\n"
+                 "servers by N ms (a new database connection's first reply by 2N: its TCP\n"
+                 "handshake), as if the lab were across the internet.\n",
                  kDbSecret.variable, kFtpSecret.variable, kPartners[0].secret.variable, kPartners[1].secret.variable,
                  kDbSecret.ownFile, kFtpSecret.ownFile, kPartners[0].secret.ownFile, kPartners[1].secret.ownFile);
 }
@@ -357,6 +357,7 @@ int runServeCommand(int argc, char **argv)
     if (options.latencyMs > 0)
         std::printf("quillaro-lab: every reply %d ms late\n", options.latencyMs);
     lab::BrowserServer browser;
+    browser.setReplyDelay(std::chrono::milliseconds(options.latencyMs));
     if (options.browserPort != 0) {
         if (browser.start(options.host, options.browserPort, {{kPartnerBInstance, database.port()}}, &error))
             std::printf("quillaro-lab: SQL Server Browser on %s:%u/udp (instance %s)\n", options.host.c_str(),

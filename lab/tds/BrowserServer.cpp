@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -108,9 +109,23 @@ void BrowserServer::serve()
         if (n <= 0)
             continue;
         const std::string answer = reply(std::string(buffer, size_t(n)), m_instances);
-        if (!answer.empty())
-            ::sendto(m_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+        if (answer.empty())
+            continue;
+        if (m_replyDelay.count() > 0)
+            std::this_thread::sleep_for(m_replyDelay);
+        ::sendto(m_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
     }
+}
+
+uint16_t BrowserServer::port() const
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
 }
 
 void BrowserServer::stop()

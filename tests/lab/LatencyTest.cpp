@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "TdsTestSupport.h"
 #include "ftp/FtpServer.h"
+#include "tds/BrowserServer.h"
 #include "tds/TdsServer.h"
 #include "web/WebServer.h"
 
@@ -11,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,7 +108,7 @@ TEST_F(LabLatency, DatabaseRepliesLeaveLateAndCountTheSame)
     EXPECT_EQ(clientWork(0ms), distant);
 }
 
-TEST_F(LabLatency, WebAndFileServerRepliesLeaveLate)
+TEST_F(LabLatency, WebFileServerAndBrowserRepliesLeaveLate)
 {
     labtest::TempLabRoot files;
     std::filesystem::create_directories(files.path() + "/ftp");
@@ -149,4 +151,20 @@ TEST_F(LabLatency, WebAndFileServerRepliesLeaveLate)
     EXPECT_GE(since(start), kDelay);
     ::close(fd);
     ftp.stop();
+
+    // the SQL Server Browser: which port the named instance listens on
+    BrowserServer browser;
+    browser.setReplyDelay(kDelay);
+    ASSERT_TRUE(browser.start(labtest::kHost, 0, {{"ZENTRA", 1433}}, &error)) << error;
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    address.sin_port = htons(browser.port());
+    start = Clock::now();
+    ASSERT_EQ(::sendto(udp, "\x04ZENTRA\0", 8, 0, reinterpret_cast<sockaddr *>(&address), sizeof address), 8);
+    pollfd answer{udp, POLLIN, 0};
+    ASSERT_EQ(::poll(&answer, 1, 5000), 1);
+    char reply[512];
+    EXPECT_GT(::recv(udp, reply, sizeof reply, 0), 3);
+    EXPECT_GE(since(start), kDelay);
+    ::close(udp);
+    browser.stop();
 }
