@@ -15,6 +15,8 @@
 #include "order/OrderEntryView.h"
 #include "order/OrderWaitList.h"
 #include "tracking/StatusView.h"
+#include "transmit/OrderRegistration.h"
+#include "payment/PaymentHandOver.h"
 #include "ui/LabWaitCursor.h"
 #include "core/AppContext.h"
 #include "procedures/LabCatalog.h"
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -311,6 +314,22 @@ public:
         measure(u"queue the print order"_s, [&] { view->queueOrder(); });
         if (view->waitList().count() != 1)
             return fail("the print order was not queued: " + m_prompter.shown.join(u" | "_s).toStdString());
+
+        // the database part of sending it (its files as if uploaded): header, rows, payment
+        OrderToRegister print;
+        print.order = view->waitList().at(0);
+        print.files = view->waitList().filesOf(1);
+        for (FileEntry &file : print.files)
+            file.serverPath = u"/2018-09-03/출력/"_s + QFileInfo(file.localPath).fileName();
+        OrderRegistration registration(db, m_user, m_prompter, nullptr);
+        print.orderSerial = registration.readOrderSerial();
+        PaymentHandOver handOver;
+        RegistrationRun values{u"2018-09-03 10:00:00"_s, u"2018-09-03"_s, {}};
+        int auid = -1;
+        measure(u"register the print order (%1 files)"_s.arg(print.files.size()),
+                [&] { auid = registration.registerOrder(print, handOver, values); });
+        if (auid <= 0)
+            return fail("the print order was not registered: " + m_prompter.shown.join(u" | "_s).toStdString());
         view.reset();
 
         // the orders sent so far, with their work and delivery states

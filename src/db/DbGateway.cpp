@@ -395,6 +395,60 @@ DbRecordset DbGateway::callProcedure(DbCommand &command, DbConnection &connectio
     return DbRecordset(std::move(statement), std::move(description));
 }
 
+void DbGateway::callProceduresTogether(std::vector<DbCommand> &commands, DbConnection &connection)
+{
+    requireOpen(connection, *connection.d, "callProceduresTogether");
+    // SQL Server takes at most 2,100 parameters a request
+    constexpr size_t MostParameters = 2000;
+    for (const DbCommand &command : std::as_const(commands)) {
+        const CommandState &cmd = *command.d;
+        if (!isSqlIdentifier(cmd.procedure))
+            throw DbError(DbErrorNumber::BadArgument, u"Not a procedure name: %1"_s.arg(cmd.procedure),
+                          u"DbCommand"_s);
+        for (const auto &p : cmd.params)
+            if (p->direction == ParamDirection::Output || cmd.params.size() > MostParameters)
+                throw DbError(DbErrorNumber::BadArgument,
+                              u"%1 cannot be sent together with other calls"_s.arg(cmd.procedure), u"DbCommand"_s);
+    }
+    size_t next = 0;
+    while (next < commands.size()) {
+        // the calls of one request
+        size_t end = next;
+        size_t parameters = 0;
+        QStringList calls;
+        while (end < commands.size() && parameters + commands[end].d->params.size() <= MostParameters) {
+            const CommandState &cmd = *commands[end].d;
+            QStringList marks;
+            for (size_t i = 0; i < cmd.params.size(); ++i)
+                marks << u"?"_s;
+            calls << u"exec "_s + cmd.procedure + (marks.isEmpty() ? QString() : u' ' + marks.join(u','));
+            parameters += cmd.params.size();
+            ++end;
+        }
+        const QString text = calls.join(u";\r\n"_s);
+        auto statement = connection.d->newStatement();
+        const SQLRETURN rc = firstExchange(runner(), reconnecting(connection), *connection.d, statement, [&](SQLHSTMT h) {
+            odbc::check(SQLPrepareW(h, odbc::wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, h, "SQLPrepareW");
+            SQLUSMALLINT number = 1;
+            for (size_t c = next; c < end; ++c) {
+                CommandState &cmd = *commands[c].d;
+                for (const auto &p : cmd.params)
+                    bindParameter(h, number++, *p, cmd.procedure);
+            }
+            return SQLExecute(h);
+        });
+        if (rc == SQL_NO_DATA)
+            statement->resultsDone = true;
+        else
+            odbc::check(rc, SQL_HANDLE_STMT, statement->handle, "SQLExecute");
+        // every call's end, and the first refusal among them
+        statement->finish();
+        for (size_t c = next; c < end; ++c)
+            commands[c].d->executed = true;
+        next = end;
+    }
+}
+
 QString DbGateway::recordExistsSql(const QString &table, const QString &keyColumn, const QVariant &value, bool quoted,
                                    const QString &extraCondition)
 {

@@ -6,11 +6,13 @@
 #include "db/DbRecordset.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class AppSettings;
 class Prompter;
@@ -55,6 +57,11 @@ public:
     // Binds the parameters in order. The result set is empty and closed when the procedure
     // returns no rows; the outputs are then readable at once.
     DbRecordset callProcedure(DbCommand &command, DbConnection &connection);
+    // Calls of procedures without outputs, whose rows nobody reads, sent together: one request
+    // for as many calls as the server's limit on parameters allows, in order. Throws the first
+    // DbError the lab reports (calls after a refused one may have run: the caller's transaction
+    // decides) and BadArgument for a command with outputs.
+    void callProceduresTogether(std::vector<DbCommand> &commands, DbConnection &connection);
 
     // "Select * From <table> Where <keyColumn> = <value>" on the secondary connection, opened with
     // connectionString (empty: the main connection string) and closed again. A quoted value is a

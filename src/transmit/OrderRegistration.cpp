@@ -9,6 +9,7 @@
 #include "transmit/UploadNaming.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -265,7 +266,9 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
             .addInput(u"OrderType"_s, DbType::VarChar, 50, row.orderKind)
             .addInput(u"Item"_s, DbType::VarChar, 250, row.productText)
             .addInput(u"Amount"_s, DbType::Int, 0, qint32(amountOf(row.amount)));
-        m_db.callProcedure(sub, c).close();
+        // the order's rows go to the lab together: a thousand photos cost a few round trips
+        std::vector<DbCommand> rows;
+        rows.push_back(std::move(sub));
 
         if (hasFiles) {
             for (const FileEntry &file : order.files) {
@@ -294,7 +297,7 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
                     .addInput(u"FullPath"_s, DbType::VarChar, 1000, path)
                     .addInput(u"DPI"_s, DbType::Int, 0, file.dpi)
                     .addInput(u"Paper"_s, DbType::VarChar, 50, file.paper);
-                m_db.callProcedure(f, c).close();
+                rows.push_back(std::move(f));
             }
         }
 
@@ -326,9 +329,10 @@ int OrderRegistration::registerOrderOnce(OrderToRegister &order, PaymentHandOver
                 .addInput(u"EditKind"_s, DbType::VarChar, 50, line.EditKind)
                 .addInput(u"EditUnitpr"_s, DbType::Int, 0, line.EditUnitpr)
                 .addInput(u"EditUnitprB"_s, DbType::Int, 0, line.EditUnitprB);
-            m_db.callProcedure(d, c).close();
+            rows.push_back(std::move(d));
             optionSum += line.Amount;
         }
+        m_db.callProceduresTogether(rows, c);
 
         m_db.execute(c, u"CreateProcessNo "_s + number);
 

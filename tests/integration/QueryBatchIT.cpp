@@ -1,5 +1,7 @@
 // Selects sent together in one batch through the real driver: each answer is the one its select
-// gets on its own, and a select the lab refuses (or never reaches) is left unanswered.
+// gets on its own, and a select the lab refuses (or never reaches) is left unanswered. Procedure
+// calls sent together run in order with their own values, as many requests as the parameter limit
+// needs, and a refused one fails the whole.
 #include "LabGatewayFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +83,75 @@ TEST_F(QueryBatch, ARefusedSelectAndWhatTheLabNeverReachedAreUnanswered)
         EXPECT_EQ(texts(*answers[2]), alone(sqls[2]));
     // the connection serves on
     EXPECT_EQ(alone(sqls[2]).size(), 1);
+}
+
+TEST_F(QueryBatch, ProcedureCallsTogetherRunInOrderInFewRequests)
+{
+    int exchanges = 0;
+    m_db.setExchangeRunner([&](const std::function<void()> &exchange) {
+        ++exchanges;
+        exchange();
+    });
+    ASSERT_TRUE(m_db.openMainConnection());
+    DbConnection &c = m_db.mainConnection();
+    const int auid = [&] {
+        DbRecordset rs = m_db.openQuery(u"select max(AUID) from Acpt"_s, c);
+        return rs.toInt(0);
+    }();
+    ASSERT_GT(auid, 0);
+    const auto item = [](int i) { return u"묶음 '%1'"_s.arg(i); };
+    const auto call = [&](int forOrder, int i) {
+        DbCommand sub(u"AcptSubInsert_tmp"_s);
+        sub.addInput(u"AUID"_s, DbType::Int, 0, forOrder)
+            .addInput(u"OrderType"_s, DbType::VarChar, 50, u"출력"_s)
+            .addInput(u"Item"_s, DbType::VarChar, 250, item(i))
+            .addInput(u"Amount"_s, DbType::Int, 0, i * 10);
+        return sub;
+    };
+    const auto stored = [&] {
+        QList<QStringList> rows;
+        DbRecordset rs = m_db.openQuery(
+            u"select Item, Amount from AcptSub where AUID=%1 and Item like '묶음%%' order by UID"_s.arg(auid), c);
+        for (const DbRow &row : rs.fetchAll())
+            rows << QStringList{row.text(0), row.text(1)};
+        return rows;
+    };
+
+    // 600 calls of 4 parameters: two requests under the limit of 2,000 parameters
+    std::vector<DbCommand> calls;
+    QList<QStringList> expected;
+    for (int i = 0; i < 600; ++i) {
+        calls.push_back(call(auid, i));
+        expected << QStringList{item(i), QString::number(i * 10)};
+    }
+    exchanges = 0;
+    m_db.callProceduresTogether(calls, c);
+    EXPECT_EQ(exchanges, 2);
+    EXPECT_EQ(stored(), expected);
+
+    // a refused call (no such order) fails the whole; in a transaction nothing stays
+    std::vector<DbCommand> refused;
+    refused.push_back(call(auid, 1000));
+    refused.push_back(call(-1, 1001));
+    refused.push_back(call(auid, 1002));
+    c.beginTransaction();
+    try {
+        m_db.callProceduresTogether(refused, c);
+        ADD_FAILURE() << "a call for no order was taken";
+    } catch (const DbError &error) {
+        EXPECT_TRUE(error.description().contains(u"의 주문이 없습니다"_s)) << error.description().toStdString();
+    }
+    c.rollbackTransaction();
+    EXPECT_EQ(stored(), expected);
+
+    // a call with outputs cannot go with others: refused before anything is sent
+    std::vector<DbCommand> withOutput;
+    withOutput.push_back(call(auid, 2000));
+    withOutput.emplace_back(u"maxSeqno"_s);
+    withOutput.back().addInput(u"UserID"_s, DbType::VarChar, 20, u"3010018"_s).addOutput(u"maxseqno"_s, DbType::Char, 4);
+    exchanges = 0;
+    EXPECT_THROW(m_db.callProceduresTogether(withOutput, c), DbError);
+    EXPECT_EQ(exchanges, 0);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_TRUE(m_prompter.messages.isEmpty());
 }
