@@ -1,6 +1,10 @@
 // The wait cursor for waits on the lab: on after 100 ms of exchanges without the event loop
 // running, off as soon as it runs again.
+#include "../integration/LabFixture.h"
+#include "../support/RecordingPrompter.h"
+#include "core/AppSettings.h"
 #include "core/LongWaitCursor.h"
+#include "db/DbGateway.h"
 #include "ui/LabWaitCursor.h"
 
 #include <QCoreApplication>
@@ -14,6 +18,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -133,4 +139,32 @@ TEST(LongWaitCursor, AWaitOnAPageShowsItOnceItLasts)
         EXPECT_TRUE(waitCursorShown());
     }
     EXPECT_FALSE(waitCursorShown());
+}
+
+TEST(LabWaitCursor, AQueryToALabFarAwayShowsItThroughTheRealDriver)
+{
+    // every reply of this lab leaves 150 ms late: one query is one wait past the limit
+    labtest::LabProcess *lab = nullptr;
+    labtest::startSuiteLab(lab, u"2018-09-03 10:00:00"_s, {"--latency-ms", "150"});
+    ASSERT_NE(lab, nullptr);
+    AppSettings settings;
+    settings.mainConnectionString = lab->connectionString();
+    RecordingPrompter prompter;
+    DbGateway db(settings, prompter);
+    LabWaitCursor cursor;
+    db.setExchangeRunner([&cursor](const std::function<void()> &exchange) { cursor.run(exchange); });
+
+    ASSERT_TRUE(db.openMainConnection());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waitCursorShown());
+    {
+        DbRecordset rs = db.openQuery(u"select customername from customer where userid='studio1'"_s, db.mainConnection());
+        EXPECT_EQ(rs.text(0), u"햇살사진관"_s);
+    }
+    EXPECT_TRUE(waitCursorShown());  // on while the user-interface thread waited, before its loop ran
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waitCursorShown());
+    db.closeConnection();
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    labtest::stopSuiteLab(lab);
 }
