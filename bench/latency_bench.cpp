@@ -18,6 +18,8 @@
 #include "transmit/OrderRegistration.h"
 #include "payment/PaymentHandOver.h"
 #include "ui/LabWaitCursor.h"
+#include "HeaderOnlyJpeg.h"
+#include "../tests/support/TestOdbcDriver.h"
 #include "core/AppContext.h"
 #include "procedures/LabCatalog.h"
 #include "seed/DemoPartners.h"
@@ -66,60 +68,6 @@ private:
     void note(const QString &t) { shown << t; }
 };
 
-bool useOwnOdbcDriverConfig(const QString &dir)
-{
-    QByteArray driver;
-    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
-        if (QFile::exists(QString::fromLatin1(candidate))) {
-            driver = candidate;
-            break;
-        }
-    }
-    QFile ini(dir + u"/odbcinst.ini"_s);
-    if (driver.isEmpty() || !ini.open(QIODevice::WriteOnly))
-        return false;
-    ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
-    ini.close();
-    return qputenv("ODBCSYSINI", QFile::encodeName(dir));
-}
-
-void put16(QByteArray &b, int v)
-{
-    b.append(char((v >> 8) & 0xFF));
-    b.append(char(v & 0xFF));
-}
-
-// A header-only JPEG at 300 DPI: the facts of a real photo of that size in a few bytes.
-QByteArray headerOnly(int w, int h)
-{
-    QByteArray b("\xFF\xD8", 2);
-    QByteArray app0("JFIF\0\x01\x01\x01", 8);
-    put16(app0, 300);
-    put16(app0, 300);
-    app0.append("\0\0", 2);
-    b.append("\xFF\xE0", 2);
-    put16(b, int(app0.size()) + 2);
-    b.append(app0);
-    QByteArray sof;
-    sof.append(char(8));
-    put16(sof, h);
-    put16(sof, w);
-    sof.append(char(3));
-    for (int c = 1; c <= 3; ++c) {
-        sof.append(char(c));
-        sof.append(char(0x11));
-        sof.append(char(0));
-    }
-    b.append("\xFF\xC0", 2);
-    put16(b, int(sof.size()) + 2);
-    b.append(sof);
-    b.append("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00", 14);
-    b.append(QByteArray(200, '\x55'));
-    b.append("\xFF\xD9", 2);
-    return b;
-}
-
 // A studio's folder: three in four photos 4x6, the rest 5x7 and 8x10, both ways round.
 bool writeFolder(const QString &folder, int count)
 {
@@ -128,7 +76,7 @@ bool writeFolder(const QString &folder, int count)
     for (int i = 0; i < count; ++i) {
         const QSize s = i % 4 != 3 ? sizes[i % 2] : sizes[2 + (i / 4) % 2];
         QFile f(folder + u"/IMG_%1.JPG"_s.arg(i + 1, 4, 10, QChar(u'0')));
-        const QByteArray bytes = headerOnly(s.width(), s.height());
+        const QByteArray bytes = bench::headerOnlyJpeg(s.width(), s.height(), 200);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return false;
     }
@@ -487,7 +435,7 @@ int main(int argc, char **argv)
     const Options options = parse(app.arguments());
 
     QTemporaryDir work(QDir::tempPath() + u"/quillaro-latency-bench-XXXXXX"_s);
-    if (!work.isValid() || !QDir(work.path()).mkpath(u"odbc"_s) || !useOwnOdbcDriverConfig(work.filePath(u"odbc"_s))) {
+    if (!work.isValid() || !labtest::useTestOdbcDriver()) {
         std::fprintf(stderr, "latency_bench: no temporary folder or no FreeTDS ODBC driver\n");
         return 1;
     }

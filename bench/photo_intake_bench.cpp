@@ -13,6 +13,7 @@
 #include "order/PhotoIntake.h"
 #include "order/PhotoListFill.h"
 #include "../tests/support/TestOdbcDriver.h"
+#include "HeaderOnlyJpeg.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -71,11 +72,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void put16(QByteArray &b, int v)
-{
-    b.append(char((v >> 8) & 0xFF));
-    b.append(char(v & 0xFF));
-}
+using bench::put16;
 
 // A camera-like EXIF block: IFD0 with the resolution, then a 160x120 thumbnail as cameras embed.
 QByteArray cameraExif()
@@ -136,36 +133,6 @@ QByteArray realPhoto()
     }
     bytes.insert(2, cameraExif());
     return bytes;
-}
-
-// A header-only JPEG at 300 DPI: the facts of a real file of that size, in a few bytes.
-QByteArray headerOnly(int w, int h)
-{
-    QByteArray b("\xFF\xD8", 2);
-    QByteArray app0("JFIF\0\x01\x01\x01", 8);
-    put16(app0, 300);
-    put16(app0, 300);
-    app0.append("\0\0", 2);
-    b.append("\xFF\xE0", 2);
-    put16(b, int(app0.size()) + 2);
-    b.append(app0);
-    QByteArray sof;
-    sof.append(char(8));
-    put16(sof, h);
-    put16(sof, w);
-    sof.append(char(3));
-    for (int c = 1; c <= 3; ++c) {
-        sof.append(char(c));
-        sof.append(char(0x11));
-        sof.append(char(0));
-    }
-    b.append("\xFF\xC0", 2);
-    put16(b, int(sof.size()) + 2);
-    b.append(sof);
-    b.append("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00", 14);
-    b.append(QByteArray(2000, '\x55'));
-    b.append("\xFF\xD9", 2);
-    return b;
 }
 
 // Pixel sizes of a studio's folder: mostly 4x6 both ways at 300 DPI, some 5x7 and 8x10, a few
@@ -425,7 +392,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i) {
         // three in four photos 4x6; the rest spread over the other sizes
         const QSize s = i % 4 != 3 ? sizes[i % 2] : sizes[2 + (i / 4) % (sizes.size() - 2)];
-        writeFile(folder + u"/%1.jpg"_s.arg(i + 1), headerOnly(s.width(), s.height()));
+        writeFile(folder + u"/%1.jpg"_s.arg(i + 1), bench::headerOnlyJpeg(s.width(), s.height(), 2000));
     }
     if (!labtest::useTestOdbcDriver()) {
         std::printf("the FreeTDS ODBC driver is not installed\n");
@@ -454,7 +421,7 @@ int main(int argc, char **argv)
     const int bigCount = count * 10;
     for (int i = 0; i < bigCount; ++i) {
         const QSize s = sizes[i % sizes.size()];
-        writeFile(big + u"/%1.jpg"_s.arg(i + 1), headerOnly(s.width(), s.height()));
+        writeFile(big + u"/%1.jpg"_s.arg(i + 1), bench::headerOnlyJpeg(s.width(), s.height(), 2000));
     }
     std::vector<IntakeFigures> probes;
     for (int rep = 0; rep < 3; ++rep)

@@ -10,6 +10,7 @@
 // the table gives medians and the per-round ratio.
 //
 //   transmission_run_bench [rounds=3] [photos=100] [orders=1] [megapixels=12]
+#include "../tests/support/TestOdbcDriver.h"
 #include "core/AppSettings.h"
 #include "core/UserContext.h"
 #include "db/DbGateway.h"
@@ -57,26 +58,6 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-bool useOwnOdbcDriverConfig(const QString &dir)
-{
-    QByteArray driver;
-    for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/odbc/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
-        if (QFile::exists(QString::fromLatin1(candidate))) {
-            driver = candidate;
-            break;
-        }
-    }
-    if (driver.isEmpty())
-        return false;
-    QFile ini(dir + u"/odbcinst.ini"_s);
-    if (!ini.open(QIODevice::WriteOnly))
-        return false;
-    ini.write("[SQL Server]\nDescription=FreeTDS\nDriver=" + driver + "\n");
-    ini.close();
-    return qputenv("ODBCSYSINI", QFile::encodeName(dir));
 }
 
 // quillaro-lab serve (database only) on a 127.x.y.z address of its own.
@@ -201,7 +182,7 @@ int main(int argc, char **argv)
     const double megapixels = argc > 4 ? std::max(1.0, std::atof(argv[4])) : 12.0;
 
     QTemporaryDir work(QDir::tempPath() + u"/quillaro-run-bench-XXXXXX"_s);
-    if (!work.isValid() || !useOwnOdbcDriverConfig(work.path())) {
+    if (!work.isValid() || !labtest::useTestOdbcDriver()) {
         std::fprintf(stderr, "no temporary folder or no FreeTDS driver\n");
         return 1;
     }

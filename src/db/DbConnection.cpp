@@ -28,9 +28,10 @@ struct IdleConnection
 std::mutex idleMutex;
 std::vector<IdleConnection> idleConnections;
 
-void disconnect(SQLHDBC dbc)
+void disconnect(SQLHDBC dbc, bool connected = true)
 {
-    SQLDisconnect(dbc);
+    if (connected)
+        SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
 }
 
@@ -119,10 +120,8 @@ void ConnectionState::close()
     }
     if (reusable && !knownDead(dbc))
         keepIdle(dbc, connectionString);
-    else if (open)
-        disconnect(dbc);
     else
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        disconnect(dbc, open);
     dbc = SQL_NULL_HDBC;
     open = false;
     inTransaction = false;
@@ -163,12 +162,8 @@ void ConnectionState::connect()
 void ConnectionState::reconnect()
 {
     releaseStatements();
-    if (dbc != SQL_NULL_HDBC) {
-        if (open)
-            disconnect(dbc);
-        else
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    }
+    if (dbc != SQL_NULL_HDBC)
+        disconnect(dbc, open);
     dbc = SQL_NULL_HDBC;
     open = false;
     inTransaction = false;
