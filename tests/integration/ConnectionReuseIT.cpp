@@ -65,6 +65,18 @@ TEST_F(ConnectionReuse, AClosedConnectionServesTheNextOpeningAndKeepsNothingOfIt
     EXPECT_EQ(address("newbie"), u"stays"_s);
     m_db.closeConnection();
 
+    // a result set left after its first row: the lab is told to stop, and the session serves on
+    {
+        ASSERT_TRUE(m_db.openMainConnection());
+        DbRecordset many = m_db.openQuery(u"select a.UID, b.UID, c.UID from Category a, Category b, Category c"_s, main());
+        ASSERT_FALSE(many.eof());
+        m_db.closeConnection();
+    }
+    ASSERT_TRUE(m_db.openMainConnection());
+    EXPECT_EQ(sessionOf(main()), session);
+    EXPECT_EQ(address("newbie"), u"stays"_s);
+    m_db.closeConnection();
+
     // at the program's end the kept sessions end: the next opening is a session of its own
     DbConnection::closeIdle();
     ASSERT_TRUE(m_db.openMainConnection());
