@@ -16,6 +16,7 @@
 #include "order/InspectCommand.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QCoreApplication>
 
 #include <clocale>
@@ -48,6 +49,10 @@ int main(int argc, char **argv)
         ~IdleSessionsEnd() { DbConnection::closeIdle(); }
     } idleSessionsEnd;
     DbGateway db(settings, prompter);
+    // a program left idle does not hold lab sessions for longer than they are kept
+    QTimer idleSessions;
+    QObject::connect(&idleSessions, &QTimer::timeout, &app, [] { DbConnection::closeExpired(); });
+    idleSessions.start(15000);
     // a lab across the internet: a click that waits on it for long shows that it waits
     LabWaitCursor waitCursor;
     db.setExchangeRunner([&waitCursor](const std::function<void()> &exchange) { waitCursor.run(exchange); });

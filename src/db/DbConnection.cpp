@@ -15,7 +15,6 @@ namespace {
 // string, as ADO's session pooling does: the program opens and closes its connection for every
 // operation, and a new connection costs several round trips (TCP, pre-login, login) on a lab
 // across the internet.
-constexpr auto IdleLimit = std::chrono::seconds(60);
 constexpr size_t IdleMost = 4;
 
 struct IdleConnection
@@ -27,6 +26,7 @@ struct IdleConnection
 
 std::mutex idleMutex;
 std::vector<IdleConnection> idleConnections;
+std::chrono::milliseconds idleLimit = std::chrono::seconds(60);  // under idleMutex
 
 void disconnect(SQLHDBC dbc, bool connected = true)
 {
@@ -45,7 +45,7 @@ bool knownDead(SQLHDBC dbc)
 void dropExpired(std::chrono::steady_clock::time_point now)
 {
     std::erase_if(idleConnections, [now](const IdleConnection &idle) {
-        if (now - idle.since < IdleLimit)
+        if (now - idle.since < idleLimit)
             return false;
         disconnect(idle.dbc);
         return true;
@@ -57,6 +57,10 @@ void keepIdle(SQLHDBC dbc, const QString &connectionString)
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(idleMutex);
     dropExpired(now);
+    if (idleLimit.count() <= 0) {
+        disconnect(dbc);
+        return;
+    }
     if (idleConnections.size() >= IdleMost) {
         disconnect(idleConnections.front().dbc);
         idleConnections.erase(idleConnections.begin());
@@ -227,6 +231,19 @@ void DbConnection::closeIdle()
     for (const IdleConnection &idle : idleConnections)
         disconnect(idle.dbc);
     idleConnections.clear();
+}
+
+void DbConnection::closeExpired()
+{
+    std::lock_guard lock(idleMutex);
+    dropExpired(std::chrono::steady_clock::now());
+}
+
+void DbConnection::setKeepIdleFor(std::chrono::milliseconds limit)
+{
+    std::lock_guard lock(idleMutex);
+    idleLimit = limit;
+    dropExpired(std::chrono::steady_clock::now());
 }
 
 bool DbConnection::inTransaction() const

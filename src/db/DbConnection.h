@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 struct ConnectionState;
@@ -29,6 +30,10 @@ public:
     // Closed connections are kept a while for the next opening with the same string; this ends
     // the kept ones now (the program's end).
     static void closeIdle();
+    // Ends the kept ones that have waited longer than they may (the program calls it now and then).
+    static void closeExpired();
+    // How long a closed connection is kept (a minute; zero keeps none).
+    static void setKeepIdleFor(std::chrono::milliseconds limit);
 
 private:
     friend class DbGateway;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -83,6 +86,27 @@ TEST_F(ConnectionReuse, AClosedConnectionServesTheNextOpeningAndKeepsNothingOfIt
     EXPECT_NE(sessionOf(main()), session);
     m_db.closeConnection();
     EXPECT_TRUE(m_prompter.messages.isEmpty()) << m_prompter.texts().join(u'|').toStdString();
+}
+
+TEST_F(ConnectionReuse, AConnectionKeptPastItsTimeIsEnded)
+{
+    DbConnection::setKeepIdleFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(m_db.openMainConnection());
+    const int session = sessionOf(main());
+    m_db.closeConnection();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DbConnection::closeExpired();
+    ASSERT_TRUE(m_db.openMainConnection());
+    const int next = sessionOf(main());
+    EXPECT_NE(next, session);
+    m_db.closeConnection();
+
+    // kept for no time: every opening is a session of its own
+    DbConnection::setKeepIdleFor(std::chrono::milliseconds(0));
+    ASSERT_TRUE(m_db.openMainConnection());
+    EXPECT_NE(sessionOf(main()), next);
+    m_db.closeConnection();
+    DbConnection::setKeepIdleFor(std::chrono::seconds(60));
 }
 
 TEST_F(ConnectionReuse, ALabRestartedMeanwhileIsReachedAgainWithoutAWord)
