@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
+class DbGateway;
 class QDateEdit;
 class QHBoxLayout;
 class QLabel;
@@ -19,5 +22,8 @@ QDate periodEnd(const QString &serverDate);
 // "caption" and a right-aligned value label named objectName, added to the row.
 QLabel *amountLabel(QHBoxLayout *row, const QString &caption, const QString &objectName, QWidget *parent);
 QString dateText(const QDateEdit *field);
+// Runs a search of the period with the wait cursor; a database failure is reported. The query's
+// answer, false after a failure.
+bool searchShowingWait(DbGateway &db, const std::function<bool()> &query);
 
 } // namespace LedgerViewParts

@@ -1,7 +1,11 @@
 // Built with the views: shared pieces of the ledger windows.
 #include "ledger/LedgerViewParts.h"
 
+#include "db/DbGateway.h"
+
+#include <QCursor>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -46,6 +50,20 @@ QLabel *amountLabel(QHBoxLayout *row, const QString &caption, const QString &obj
 QString dateText(const QDateEdit *field)
 {
     return field->date().toString(u"yyyy-MM-dd"_s);
+}
+
+bool searchShowingWait(DbGateway &db, const std::function<bool()> &query)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const bool ok = query();
+        QGuiApplication::restoreOverrideCursor();
+        return ok;
+    } catch (const DbError &error) {
+        QGuiApplication::restoreOverrideCursor();
+        db.reportError(error);
+        return false;
+    }
 }
 
 } // namespace LedgerViewParts

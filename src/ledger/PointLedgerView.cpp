@@ -9,7 +9,6 @@
 
 #include <QDateEdit>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -76,18 +75,11 @@ void PointLedgerView::setPeriod(const QDate &from, const QDate &to)
 
 bool PointLedgerView::search()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     PointLedger::Result result;
-    bool ok = false;
-    try {
-        ok = PointLedger::query(m_db, m_user, LedgerViewParts::dateText(m_from), LedgerViewParts::dateText(m_to),
-                                result);
-    } catch (const DbError &error) {
-        QGuiApplication::restoreOverrideCursor();
-        m_db.reportError(error);
-        return false;
-    }
-    QGuiApplication::restoreOverrideCursor();
+    const bool ok = LedgerViewParts::searchShowingWait(m_db, [&] {
+        return PointLedger::query(m_db, m_user, LedgerViewParts::dateText(m_from),
+                                   LedgerViewParts::dateText(m_to), result);
+    });
     if (!ok)
         return false;
 

@@ -11,7 +11,6 @@
 
 #include <QDateEdit>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,18 +90,11 @@ void TransactionLedgerView::setPeriod(const QDate &from, const QDate &to)
 
 bool TransactionLedgerView::search()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     TransactionLedger::Result result;
-    bool ok = false;
-    try {
-        ok = TransactionLedger::query(m_db, m_user, LedgerViewParts::dateText(m_from),
-                                      LedgerViewParts::dateText(m_to), result);
-    } catch (const DbError &error) {
-        QGuiApplication::restoreOverrideCursor();
-        m_db.reportError(error);
-        return false;
-    }
-    QGuiApplication::restoreOverrideCursor();
+    const bool ok = LedgerViewParts::searchShowingWait(m_db, [&] {
+        return TransactionLedger::query(m_db, m_user, LedgerViewParts::dateText(m_from),
+                                         LedgerViewParts::dateText(m_to), result);
+    });
     if (!ok)
         return false;
 
