@@ -31,7 +31,7 @@ public:
 
     // Notes what pricing the open group asks first (inside the catalog's askTogether).
     void planGroup();
-    // Notes what the option rule will ask before it knows the size spec (inside askTogether).
+    // Notes what the option rule will ask before it knows the chosen size (inside askTogether).
     void planPricing();
 
     QString estimateDueDate(int leadTime, int editLeadTime = 0);

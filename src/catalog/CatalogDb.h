@@ -39,7 +39,7 @@ public:
     QList<DbRow> call(DbCommand &command);
 
     // A catalog question: a select of what the lab changes a few times a year (option rows,
-    // sizes, spec items, prices). Within one visit each distinct text is asked once and its
+    // sizes, CategorySpecItem rows, prices). Within one visit each distinct text is asked once and its
     // rows are remembered; a refused or failed question is not. Throws DbError.
     QList<DbRow> catalogRows(const QString &sql);
     // Asks the catalog questions not yet remembered in this visit together, in one round trip,

@@ -179,7 +179,7 @@ void PriceLookup::planOptionPrices(const QList<OptionQuestion> &questions)
 {
     if (!m_catalog.db().planning())
         return;
-    // what does not depend on the size spec, which is not known yet
+    // what does not depend on the chosen size, which is not known yet
     for (const OptionQuestion &o : questions) {
         firstRow(areaCustomerSql());
         firstRow(priceTableSql(o.group));

@@ -16,12 +16,12 @@ class PriceSource
 public:
     virtual ~PriceSource() = default;
 
-    // Prices of value C of option kind B of group A for size spec U and album kind K, added
+    // Prices of value C of option kind B of group A for CategorySpec row U and album kind K, added
     // to the given accumulators; U = -1 gives zeros without asking.
     virtual OptionPrice lookupOptionPrice(const QString &group, const QString &kind, const QString &value,
                                           int specUid, const QString &albumKind, qint64 customerPrice = 0,
                                           qint64 areaPrice = 0) = 0;
-    // One option price question: group, option kind, value, size spec and album kind.
+    // One option price question: group, option kind, value, CategorySpec row and album kind.
     struct OptionQuestion
     {
         QString group;
@@ -39,7 +39,7 @@ public:
         Q_UNUSED(dueDateGroup);
     }
     // Notes (while the catalog plans its questions, CatalogDb::askTogether) what these will ask
-    // before their size spec is known.
+    // before their size is known.
     virtual void planOptionPrices(const QList<OptionQuestion> &questions) { Q_UNUSED(questions); }
     // Notes (while the catalog plans its questions, CatalogDb::askTogether) what pricing any
     // product of the group asks first.
