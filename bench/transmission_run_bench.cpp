@@ -11,6 +11,7 @@
 //
 //   transmission_run_bench [rounds=3] [photos=100] [orders=1] [megapixels=12]
 #include "../tests/support/TestOdbcDriver.h"
+#include "BenchLab.h"
 #include "core/AppSettings.h"
 #include "core/UserContext.h"
 #include "db/DbGateway.h"
@@ -60,73 +61,6 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// quillaro-lab serve (database only) on a 127.x.y.z address of its own.
-struct Lab
-{
-    pid_t pid = -1;
-    int out = -1;
-    QString host;
-    int port = 0;
-
-    bool start(const QString &root)
-    {
-        auto *rng = QRandomGenerator::global();
-        host = u"127.%1.%2.%3"_s.arg(rng->bounded(1, 250)).arg(rng->bounded(1, 250)).arg(rng->bounded(2, 250));
-        const std::string bin = QUILLARO_LAB_BIN;
-        const std::string rootText = root.toStdString();
-        const std::string hostText = host.toStdString();
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const char *args[] = {bin.c_str(), "serve", "--root", rootText.c_str(), "--host", hostText.c_str(),
-                                  "--db-port", "0", "--db-password", "quillaro-bench", nullptr};
-            ::execv(bin.c_str(), const_cast<char *const *>(args));
-            std::_Exit(127);
-        }
-        ::close(fds[1]);
-        out = fds[0];
-        const std::string marker = "quillaro-lab: database on ";
-        std::string text;
-        for (int waited = 0; waited < 120000; waited += 200) {
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, 200) > 0) {
-                char buffer[256];
-                const ssize_t n = ::read(out, buffer, sizeof buffer);
-                if (n <= 0)
-                    return false;
-                text.append(buffer, size_t(n));
-                const size_t at = text.find(marker);
-                const size_t eol = at == std::string::npos ? at : text.find('\n', at);
-                if (eol != std::string::npos) {
-                    const std::string address = text.substr(at + marker.size(), eol - at - marker.size());
-                    port = std::stoi(address.substr(address.rfind(':') + 1));
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    QString connectionString() const
-    {
-        return u"Driver={SQL Server};Server=%1,%2;Database=quillaro;UID=quillaro;PWD=quillaro-bench;"_s.arg(host).arg(port);
-    }
-    ~Lab()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-        if (out >= 0)
-            ::close(out);
-    }
-};
 
 // A camera-like photo: smooth light and shade with fine grain, as a JPEG of quality 90.
 QString writePhoto(const QString &path, QSize size, int seed)
@@ -198,7 +132,7 @@ int main(int argc, char **argv)
         bytes += QFileInfo(paths.last()).size();
     }
 
-    Lab lab;
+    bench::Lab lab;
     if (!lab.start(work.filePath(u"lab"_s))) {
         std::fprintf(stderr, "the lab did not start\n");
         return 1;

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -405,10 +406,11 @@ void DbGateway::callProceduresTogether(std::vector<DbCommand> &commands, DbConne
         if (!isSqlIdentifier(cmd.procedure))
             throw DbError(DbErrorNumber::BadArgument, u"Not a procedure name: %1"_s.arg(cmd.procedure),
                           u"DbCommand"_s);
-        for (const auto &p : cmd.params)
-            if (p->direction == ParamDirection::Output || cmd.params.size() > MostParameters)
-                throw DbError(DbErrorNumber::BadArgument,
-                              u"%1 cannot be sent together with other calls"_s.arg(cmd.procedure), u"DbCommand"_s);
+        const bool hasOutput = std::any_of(cmd.params.begin(), cmd.params.end(),
+                                           [](const auto &p) { return p->direction == ParamDirection::Output; });
+        if (hasOutput || cmd.params.size() > MostParameters)
+            throw DbError(DbErrorNumber::BadArgument,
+                          u"%1 cannot be sent together with other calls"_s.arg(cmd.procedure), u"DbCommand"_s);
     }
     size_t next = 0;
     while (next < commands.size()) {
